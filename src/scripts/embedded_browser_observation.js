@@ -42,11 +42,12 @@ for (const element of observedElements) {
   }
 }
 // A native list the scan read while it waited for its options, whose options have come since (a
-// region list loaded once its country was chosen): the scan no longer says what it offers.
+// region list loaded once its country was chosen), or a picker it read drawn disabled that can be
+// chosen from now: the scan no longer says what it offers.
 for (const [id, entry] of window.__vornApplyAwaitingLists || []) {
   const list = entry.element;
   if (!list.isConnected || list.getAttribute('data-vorn-apply-field') !== id || !dom.visible(list)) continue;
-  if (!dom.listAwaitingOptions(list) && !staleFieldIDs.includes(id)) staleFieldIDs.push(id);
+  if (!dom.choiceAwaiting(list) && !staleFieldIDs.includes(id)) staleFieldIDs.push(id);
 }
 
 // 6. Control records: each control's value and checked state as the page shows them (a picker's

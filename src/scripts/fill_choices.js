@@ -10,7 +10,7 @@
    itemId, elementMatches, canFill, workdayTokenTexts, referralLabel, employerWebsiteChoice,
    pointAt, checkFill, untilFillPage, inspectStage, COMPANY_WEBSITE, setNativeValue, withoutSubmission,
    committedWorkdayToken, ashbyHost, degreeOf, careerSourceQuestion, degreeCaptionMatches,
-   careerToken, equivalentDegreeTitle, shortDegreeMatch */
+   careerToken, equivalentDegreeTitle, shortDegreeMatch, deferringChoices, awaitOtherChoices */
 /* exported fillSelect, fillCombobox, severalChoicePicks */
 
 const OPTION_CANDIDATES =
@@ -902,7 +902,11 @@ async function fillCombobox(control, item, value, index, companions = []) {
   if (!option) {
     await closeCombobox(control);
     restoreSearchBox(state);
-    return fail(label || directLabel(control) || "Dropdown");
+    // A list that offered nothing at all may be fed by a choice not made yet.
+    const offeredNothing = comboboxOptions(control).length === 0;
+    fail(label || directLabel(control) || "Dropdown");
+    if (offeredNothing && deferringChoices) awaitOtherChoices(item, index, control, true);
+    return;
   }
   return clickAndCommit(state, option);
 }

@@ -25,10 +25,10 @@
   // "Preparation stopped".
   /* global plan, attemptScope, inspectChoices, nativeDates, requireCurrentIdentity,
      phenomCareersHost, itemLabel, heldPage, elementMatches,
-     CHOICE_SELECTOR, fillItem */
+     CHOICE_SELECTOR, fillItem, resolveField */
   /* exported inspecting, nativeHandOff, requireIdentity, wait, untilFillPage, WORKDAY_RECRUITING_DOMAIN,
      phenomPage, workdayHost, smartRecruitersHost, ashbyHost, counted, handOff,
-     allowWrite */
+     allowWrite, choiceLaterInPlan, awaitOtherChoices, deferringChoices */
   __PORTAL_SEARCH_GUARD__
 
   const fillPlan = typeof plan !== "undefined" && Array.isArray(plan) ? plan : null;
@@ -139,6 +139,20 @@
   const fail = (label) => {
     failed.push(String(label));
   };
+  // Choices that wait on others of this plan: a list or lookup drawn disabled, or offering nothing,
+  // until another choice is made (a region's list once its country is chosen, a region's cities
+  // once the region is). Each is written once the rest of the plan is, when the page's other
+  // choices then show something new (or, never tried yet, in any case).
+  const waitingChoices = [];
+  let deferringChoices = true;
+  const awaitOtherChoices = (item, index, control, tried) => {
+    if (tried) dom.fieldWriteOfferedNothing(fillScope);
+    const failure = tried ? failed[failed.length - 1] : null;
+    waitingChoices.push({ item, index, tried, failure, context: dom.choicesShownBeside([control]) });
+  };
+  // Whether the plan holds a choice after `index`, which may be the one a waiting list waits on.
+  const choiceLaterInPlan = (index) =>
+    fillPlan.slice(index + 1).some((later) => /^(?:select|combobox)/.test(String(later?.type ?? "")));
   const handOff = (list, record) => {
     nativeLists[list].push(record);
   };
@@ -169,11 +183,20 @@
         for (const label of dom.labels(control)) heldPage.shown(label);
       }
     }
-    for (let index = 0; index < fillPlan.length; index += 1) {
+    const fillAt = async (index) => {
       checkFill();
       const before = filled;
       await fillItem(fillPlan[index], index);
       if (filled > before && typeof fillPlan[index].id === "string") filledIds.push(fillPlan[index].id);
+    };
+    for (let index = 0; index < fillPlan.length; index += 1) await fillAt(index);
+    deferringChoices = false;
+    for (const waiting of waitingChoices.splice(0)) {
+      const control = resolveField(waiting.item);
+      if (waiting.tried && (!control || dom.choicesShownBeside([control]) === waiting.context)) continue;
+      const failure = waiting.tried ? failed.lastIndexOf(waiting.failure) : -1;
+      if (failure >= 0) failed.splice(failure, 1);
+      await fillAt(waiting.index);
     }
   } finally {
     heldPage.end();

@@ -6,7 +6,8 @@
 /* global observedIDs, wait, requireIdentity, fail, fillScope, counted, allowWrite, workdayHost,
    handOff, smartRecruitersHost, phenomPage, careerSourceHandOff,
    nativeHandOff, fillWorkdaySkills, choiceDiagnostics, inspectChoice, fillSmartHistoryMonth,
-   fillSelect, fillCombobox, filled, untilFillPage, severalChoicePicks */
+   fillSelect, fillCombobox, filled, untilFillPage, severalChoicePicks, deferringChoices,
+   choiceLaterInPlan, awaitOtherChoices */
 /* exported fillItem */
 
 const SCALAR_TYPES = new Set(["text", "textarea", "email", "tel", "number", "url", "search", "select", "select-one"]);
@@ -880,7 +881,12 @@ async function fillItem(item, index) {
   // chosen) is waited for on the page.
   const awaitingChoice = () =>
     control.tagName === "SELECT" ? dom.listAwaitingOptions(control) : control.disabled === true;
-  if (filled > 0 && control && control.isConnected && elementMatches(control, 'select,input[role="combobox"]') && awaitingChoice()) {
+  const dependent = control && control.isConnected && elementMatches(control, 'select,input[role="combobox"]');
+  // One that waits on a choice later in the plan is written after it.
+  if (dependent && deferringChoices && choiceLaterInPlan(index) && awaitingChoice()) {
+    return awaitOtherChoices(item, index, control, false);
+  }
+  if (dependent && filled > 0 && awaitingChoice()) {
     await untilFillPage(awaitingChoice, (awaiting) => !awaiting, DEPENDENT_LIST_LIMIT_MS);
   }
   const fillable = canFill(control);

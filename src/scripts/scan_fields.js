@@ -1276,8 +1276,13 @@
         dom.toggleRowButton(candidate) ||
         !candidate.querySelector('input[type="radio"]')),
   );
+  // The nearest group that holds a row: a fieldset, a radio group, a role=group named by its own
+  // question (two such rows under one fieldset are two questions), a Workday form field.
   const radioContainer = (control) =>
-    dom.closest(control, 'fieldset, [role="radiogroup"], [data-automation-id^="formField"]') ||
+    dom.closest(
+      control,
+      'fieldset, [role="radiogroup"], [role="group"][aria-labelledby], [role="group"][aria-label], [data-automation-id^="formField"]',
+    ) ||
     ancestorHolding(control, 6, false, radioCandidates, 2, 12) ||
     dom.parent(control);
   // The group around a row of choices that names their question by aria-labelledby (its title and,
@@ -1406,12 +1411,13 @@
     JSON.stringify([pageAddress(), prompt, nameOf(control), control.type ?? null, roleOf(control)]);
 
   // A native list read while it waits for its options (drawn disabled or busy, or with no option to
-  // choose: a region list that the site loads once a country is chosen) is remembered with a watch
+  // choose: a region list that the site loads once a country is chosen), or a lookup or listbox
+  // button read while drawn disabled (a region's cities), is remembered with a watch
   // on its own changes. The page observation reports it as read before its time once its options
   // have come, and the fill waits for one the page changed while its options load.
   const OWN_ATTRIBUTE = /^data-(?:vorn-apply|tavix)-/;
   const rememberAwaitingList = (id, control) => {
-    if (discoveryMode || !dom.listAwaitingOptions(control)) return;
+    if (discoveryMode || !dom.choiceAwaiting(control)) return;
     const entry = { element: control, changed: false, watch: null };
     entry.watch = new MutationObserver((records) => {
       if (records.some((record) => record.type !== "attributes" || !OWN_ATTRIBUTE.test(record.attributeName))) {
@@ -1455,6 +1461,8 @@
         if (dom.closest(option, "[disabled],[hidden],[aria-disabled=true],[aria-hidden=true]")) continue;
         options.push({ label: clip(option.label || option.text), value: option.value });
       }
+      rememberAwaitingList(id, control);
+    } else if (combobox) {
       rememberAwaitingList(id, control);
     }
 

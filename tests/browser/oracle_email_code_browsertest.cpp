@@ -1,7 +1,9 @@
-// Tests of the inbox lookup of an Oracle verification code against a scripted local service: which
-// replies give a code, how many lookups are sent, and the page guard around each lookup.
+// Tests of the inbox lookup of a mailed code (every family's code entry, the Oracle identity step's
+// too) against a scripted local service: which replies give a code, how many lookups are sent, and
+// the page guard around each lookup.
 #include "browser/browser_test_support.h"
 #include "browser/sign_in/oracle_entry_steps.h"
+#include "browser/sign_in/sent_code_entry.h"
 #include "platform/async/spawn.h"
 
 namespace tavix::testing {
@@ -75,6 +77,17 @@ TEST_F(OracleEmailCodeTest, TakesOnlyTheRecipientsSixDigitCode) {
     EXPECT_FALSE(last.contains("message_id"));
     before = sent.size();
   }
+}
+
+// Tests that a code entry that does not say how many digits it takes gets the recipient's code of
+// four to ten digits, never a code mailed to another address.
+TEST_F(OracleEmailCodeTest, AnyCodeEntryTakesOnlyTheRecipientsCode) {
+  showAt(kCodePage);
+  localService_.replyJson(200, R"({"found": true, "recipient": "bob@example.org", "code": "123456"})");
+  localService_.replyJson(200, R"({"found": true, "recipient": "Ada@Example.org", "code": "4321"})");
+  EXPECT_EQ(blockOn(lookUpMailedCode(browser_, browser_, "ada@example.org", 1'765'703'520.0, std::chrono::seconds(10))),
+            "4321");
+  EXPECT_EQ(lookups().size(), 2u);
 }
 
 // Tests that a page of another requisition sends no lookup, and that leaving the page while a

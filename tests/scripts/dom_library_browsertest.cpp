@@ -461,6 +461,30 @@ TEST_F(DomLibrary, WriteBudgetAllowsTwoDifferentAttemptsPerRun) {
   EXPECT_EQ(result, json({true, false, true, false, true, true, true}));
 }
 
+// A write that found nothing to choose (a region's cities before the region is chosen) may be made
+// again the same way once another choice of the page shows something new; one that found its
+// choices may not, whatever changes.
+TEST_F(DomLibrary, WriteBudgetRetriesAWriteThatFoundNothingOnceAnotherChoiceChanges) {
+  const json result = withLibrary(R"JS(
+    const city = document.getElementById("city");
+    const region = document.getElementById("region");
+    const item = { label: "City", options: [] };
+    const other = { label: "Work city", options: [] };
+    const results = [dom.reserveFieldWrite("run-1", item, [city], "Raleigh", "type")];
+    dom.fieldWriteOfferedNothing("run-1");
+    results.push(dom.reserveFieldWrite("run-1", other, [city], "Durham", "type"));
+    results.push(dom.reserveFieldWrite("run-1", item, [city], "Raleigh", "type"));   // nothing changed
+    region.value = "NC";
+    results.push(dom.reserveFieldWrite("run-1", item, [city], "Raleigh", "type"));   // its region chosen
+    results.push(dom.reserveFieldWrite("run-1", item, [city], "Raleigh", "paste"));  // a third attempt
+    region.value = "VA";
+    results.push(dom.reserveFieldWrite("run-1", other, [city], "Durham", "type"));   // it found choices
+    return results;
+  )JS", R"(<select id="region"><option value="">Select</option><option value="NC">North Carolina</option>
+            <option value="VA">Virginia</option></select><input id="city" role="combobox" name="city">)");
+  EXPECT_EQ(result, json({true, true, false, true, false, false}));
+}
+
 TEST_F(DomLibrary, ChoiceStateRules) {
   const json result = withLibrary(R"JS(
     for (const box of document.querySelectorAll("[name=shift], [name=consent]")) box.dataset.vornApplyGroup = box.name;

@@ -23,6 +23,8 @@ constexpr const char* kWorkdayPickers =
 constexpr const char* kShownControls = "jobs.example-careers.test/apply/shown-controls.html";
 constexpr const char* kPhenomUSApply = "careers.example-phenom.test/us/en/apply/";
 constexpr const char* kPlacePickers = "jobs.example-careers.test/apply/fill-place-pickers.html";
+constexpr const char* kRegionCities = "jobs.example-careers.test/apply/fill-region-cities.html";
+constexpr const char* kEligibilityPairs = "jobs.example-careers.test/apply/fill-eligibility-pairs.html";
 constexpr const char* kSmartRecruitersBlank = "jobs.smartrecruiters.com/blank.html";
 constexpr const char* kOracleJob = "tavix-test.fa.us2.oraclecloud.com/hcmUI/CandidateExperience/en/sites/CX/job/1/index.html";
 
@@ -983,6 +985,79 @@ const KeptCase kKept[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Tests, FillJudgesByWhatTheSiteKept, ::testing::ValuesIn(kKept),
                          tavix::testing::caseName<KeptCase>);
+
+// --- Choices that wait on another ------------------------------------------------------------
+
+struct DependentCase {
+  const char* label;
+  const char* region;  // the element id of the region list
+  const char* city;    // the element id of the city picker that waits on it
+};
+
+class FillWritesAChoiceAfterTheOneItWaitsOn : public ::testing::TestWithParam<DependentCase> {};
+
+// Tests that a city picker planned before the region it depends on (a lookup that lists nothing,
+// a list drawn disabled, until the region is chosen) is written once the region is, in the same
+// fill, and that a second fill of the same run may write it again once the region it waited on
+// is chosen.
+TEST_P(FillWritesAChoiceAfterTheOneItWaitsOn, TakesTheCityOnceItsRegionIsChosen) {
+  const DependentCase& c = GetParam();
+  for (const bool regionInSameFill : {true, false}) {
+    SCOPED_TRACE(regionInSameFill ? "region later in the same fill" : "region in the next fill");
+    ScriptPage page;
+    page.open(kRegionCities);
+    const json fields = page.scan();
+    json city, region;
+    for (const auto& field : fields) {
+      const json id = page.run("return document.querySelector(`[data-vorn-apply-field=\"${id}\"]`)?.id ?? null;",
+                               {{"id", field.at("id")}});
+      const json item = {{"id", field.at("id")}, {"label", field.at("label")}, {"type", field.at("type")}};
+      if (id == json(c.city)) city = item;
+      if (id == json(c.region)) region = item;
+    }
+    ASSERT_FALSE(city.is_null()) << fields.dump(1);
+    ASSERT_FALSE(region.is_null()) << fields.dump(1);
+    city["value"] = "Raleigh";
+    region["value"] = "NC";
+    if (regionInSameFill) {
+      const json result = fill(page, json::array({city, region}), "attempt-1");
+      EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
+      EXPECT_TRUE(result.at("failed").empty()) << result.dump(1);
+    } else {
+      fill(page, json::array({city}), "attempt-1");
+      const json result = fill(page, json::array({region, city}), "attempt-1");
+      EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
+      EXPECT_TRUE(result.at("failed").empty()) << result.dump(1);
+    }
+    EXPECT_EQ(page.run("return document.getElementById(id).closest('.region-cities').dataset.chosen ?? '';",
+                       {{"id", c.city}}),
+              "Raleigh");
+  }
+}
+
+const DependentCase kDependents[] = {
+    {"Lookup that lists a region's cities once it is chosen", "home-region", "home-city"},
+    {"City list drawn disabled until its region is chosen", "work-region", "work-city"},
+    {"Lookup drawn disabled until its region is chosen", "office-region", "office-city"},
+};
+INSTANTIATE_TEST_SUITE_P(Tests, FillWritesAChoiceAfterTheOneItWaitsOn, ::testing::ValuesIn(kDependents),
+                         tavix::testing::caseName<DependentCase>);
+
+// Tests that two rows of Yes/No buttons under one fieldset, each a role=group named by its own
+// question, are two questions: each is read with its question and takes its own answer.
+TEST(FillButtonRows, EachNamedGroupUnderOneFieldsetIsItsOwnQuestion) {
+  ScriptPage page;
+  page.open(kEligibilityPairs);
+  const json fields = page.scan();
+  const json plan = planFor(fields, {{"Are you legally authorized to work in the United States?", "Yes"},
+                                     {"Will you now or in the future require visa sponsorship?", "No"}});
+  ASSERT_EQ(plan.size(), 2u) << fields.dump(1);
+  EXPECT_NE(plan[0].at("id"), plan[1].at("id")) << fields.dump(1);
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
+  EXPECT_EQ(page.run("return ['authorized', 'sponsorship'].map((id) => document.getElementById(id).dataset.chosen ?? '');"),
+            json({"Yes", "No"}));
+}
 
 }  // namespace
 }  // namespace tavix::scripts::testing

@@ -89,6 +89,21 @@ TEST(ObservePage, ReRenderedFieldIsStaleAndUnbound) {
   EXPECT_TRUE(contains(after.at("unboundRequiredLabels"), "Email")) << after.at("unboundRequiredLabels").dump();
 }
 
+// Tests that a city lookup the scan read drawn disabled, waiting on its region, is reported as read
+// before its time once the region is chosen and it takes typing.
+TEST(ObservePage, PickerReadWhileDisabledIsStaleOnceItCanBeChosen) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/apply/fill-region-cities.html");
+  page.scan();
+  const json cityID = page.run("return document.getElementById('office-city').dataset.vornApplyField ?? null;");
+  ASSERT_TRUE(cityID.is_string());
+  EXPECT_FALSE(contains(page.run(embeddedBrowserObservationScript()).at("staleFieldIDs"), cityID.get<std::string>()));
+  page.run("const region = document.getElementById('office-region'); region.value = 'NC';"
+           "region.dispatchEvent(new Event('change', { bubbles: true }));");
+  const json after = page.run(embeddedBrowserObservationScript());
+  EXPECT_TRUE(contains(after.at("staleFieldIDs"), cityID.get<std::string>())) << after.at("staleFieldIDs").dump();
+}
+
 TEST(ObservePage, BlockReasonsLaterTestWins) {
   struct Case {
     const char* html;
@@ -240,7 +255,7 @@ TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
   page.open("jobs.example-careers.test/apply/unchosen-captions.html");
   page.scan({{"eagerOptionDiscovery", false}});
   const json snapshot = page.run(embeddedBrowserObservationScript());
-  for (const char* id : {"shift", "clearance", "oncall", "source"}) {
+  for (const char* id : {"shift", "clearance", "oncall", "source", "disability"}) {
     SCOPED_TRACE(id);
     const json at = page.run(std::string("return window.__tavixEmbeddedObservation.elements.indexOf(document.getElementById('") +
                              id + "'));");
@@ -248,7 +263,8 @@ TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
     EXPECT_EQ(snapshot.at("controls").at(at.get<std::size_t>()).at("value"), std::string());
   }
   EXPECT_EQ(snapshot.at("missing"), json({"First name", "Preferred shift", "Security clearance",
-                                          "Are you willing to join the on-call rotation?", "How did you hear about us?"}));
+                                          "Are you willing to join the on-call rotation?", "How did you hear about us?",
+                                          "Disability status"}));
 }
 
 }  // namespace

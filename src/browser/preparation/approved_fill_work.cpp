@@ -71,14 +71,20 @@ Task<void> refillAfterOracleRescans(BrowserModel& tab, EmbeddedBrowserSnapshot s
   if (!OracleCountryPicker::supports(host ? std::optional<std::string_view>(*host) : std::nullopt)) co_return;
   auto self = tab.shared_from_this();
   std::set<std::vector<std::string>> seen{tab.form().semanticScannedFieldSignature()};
-  const std::set<std::string> stale = staleFields(step);
+  std::set<std::string> stale = staleFields(step);
   for (int pass = 0; pass < kMostOracleRescans; ++pass) {
     co_await sleepFor(700ms);
     check();
+    // A picker the scan read while it waited on another choice, which the last fill's choices have
+    // made ready since (a region's cities once the region is chosen), is refilled even when the
+    // form's shape has not changed.
+    const std::set<std::string> ready = staleFields(co_await tab.agent().embeddedObservation());
+    check();
+    stale.insert(ready.begin(), ready.end());
     const std::vector<FormField> previous = tab.form().scannedFields;
     const bool scanned = co_await tab.agent().scanEmbeddedForm(kScanTimeout, false, check);
     if (!scanned) co_return;
-    if (!seen.insert(tab.form().semanticScannedFieldSignature()).second) co_return;
+    if (!seen.insert(tab.form().semanticScannedFieldSignature()).second && ready.empty()) co_return;
     std::set<std::string> refill =
         ApplicationPreparation::fieldsToFillAfterRescan(previous, tab.form().scannedFields, stale);
     if (!refill.empty()) co_await tab.fill().fillCurrentPlan(true, std::move(refill));

@@ -40,8 +40,9 @@ void throwWhenFillFailed(const BrowserModel& tab);
 [[nodiscard]] std::set<std::string> staleFields(const EmbeddedBrowserSnapshot& step);
 
 // On an Oracle Cloud application page: up to four times, pause 700 ms, rescan, and refill the
-// fields the rescan shows as new, changed or stale; stops at a failed rescan and at a form shape
-// already seen. Nothing off those hosts.
+// fields the rescan shows as new, changed or stale (a picker read while it waited on another
+// choice is stale once that choice made it ready); stops at a failed rescan and at a form shape
+// already seen with no such picker. Nothing off those hosts.
 Task<void> refillAfterOracleRescans(BrowserModel& tab, EmbeddedBrowserSnapshot step,
                                     std::function<void()> check);
 

@@ -7,11 +7,9 @@
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/sign_in/oracle_entry_page.h"
+#include "browser/sign_in/sent_code_entry.h"
 #include "browser/sign_in/workday_sign_in.h"
 #include "platform/text/text.h"
-#include "service/desktop_service.h"
-#include "sites/site_urls.h"
-#include "sites/workday_email_verification.h"
 
 namespace tavix {
 
@@ -25,37 +23,15 @@ constexpr auto kEmailSettling = 20s;
 constexpr auto kCodeSettling = 12s;
 constexpr auto kCodeSettlingAfterError = 2s;
 constexpr int kCodeAttempts = 3;
-// The inbox lookup: at most 25 requests, 2 s apart, within about a minute.
-constexpr int kInboxLookups = 25;
-constexpr auto kEntryInboxPause = 2s;
-constexpr auto kEntryInboxDeadline = 60s;
+// The inbox lookup: a request every 2 s for 48 s, 25 requests at most.
+constexpr auto kEntryInboxDeadline = 48s;
+// The site mails six digits.
+constexpr std::size_t kEntryCodeDigits = 6;
 
 std::optional<std::string> entryPageAddress(const BrowserModel& tab) {
   const char* uri = webkit_web_view_get_uri(tab.webView());
   if (uri == nullptr || *uri == '\0') return std::nullopt;
   return std::string(uri);
-}
-
-std::optional<std::string> entryAccountSubject(const BrowserModel& browser) {
-  const auto service = browser.service();
-  if (!service || !service->cloudAccount()) return std::nullopt;
-  return service->cloudAccount()->accountSubject();
-}
-
-// "https://<host>" of the state's address, or "Employer application" without a host.
-std::string promptOrigin(const std::string& url) {
-  const auto uri = site_urls::parse(url);
-  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
-  if (host == nullptr || *host == '\0') return "Employer application";
-  return std::string("https://") + host;
-}
-
-bool isSixDigitCode(const std::string& code) {
-  if (code.size() != 6) return false;
-  for (const char c : code) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
 }
 
 void setMessage(BrowserModel& browser, const char* message) { browser.preparation().preparationMessage = message; }
@@ -143,7 +119,7 @@ Task<OracleEntryOutcome> enterUserCode(BrowserModel& receiver, BrowserModel& wor
   setMessage(worker, kOracleWaitingForCode);
   const auto& job = worker.selectedJob.get();
   auto request = ApplicationVerificationRequest::make(job ? job->company : std::string("Employer"),
-                                                      promptOrigin(state.url),
+                                                      sentCodePromptOrigin(state.url),
                                                       state.error.empty() ? kOracleCodePromptMessage : state.error);
   request.pageRevision = worker.pageRevision;
   const ApplicationVerificationResponse answer =
@@ -199,35 +175,10 @@ Task<std::optional<std::string>> resolveOracleEmailVerification(std::shared_ptr<
                                                                  std::shared_ptr<BrowserModel> worker,
                                                                  OracleVerificationRequest request) {
   const auto page = entryPageAddress(*worker);
-  if (!page) co_return std::nullopt;
-  if (!request.matches(*page)) co_return std::nullopt;
-  const auto service = receiver->service();
-  if (!service) co_return std::nullopt;
-  const auto account = entryAccountSubject(*receiver);
-  const auto deadline = Clock::now() + kEntryInboxDeadline;
+  if (!page || !request.matches(*page)) co_return std::nullopt;
   const double requestedAfter = std::chrono::duration<double>(request.sentAfter().time_since_epoch()).count();
-  const auto guard = [&] {
-    if (entryAccountSubject(*receiver) != account || entryPageAddress(*worker) != page) throw CancellationError();
-  };
-  for (int attempt = 0; attempt < kInboxLookups; ++attempt) {
-    co_await checkCancellation();
-    guard();
-    std::string expected = *page;
-    std::string recipient = request.recipient();
-    const json::Json reply =
-        co_await service->resolveGmailVerification(std::move(expected), std::move(recipient), std::nullopt, requestedAfter);
-    co_await checkCancellation();
-    guard();
-    const auto resolution = GmailVerificationResolution::fromJson(reply);
-    if (resolution.found && resolution.recipient == request.recipient() && resolution.code &&
-        isSixDigitCode(*resolution.code)) {
-      co_return resolution.code;
-    }
-    if (resolution.requiresManual.value_or(false)) co_return std::nullopt;
-    if (Clock::now() >= deadline) co_return std::nullopt;
-    if (attempt + 1 < kInboxLookups) co_await sleepFor(kEntryInboxPause);
-  }
-  co_return std::nullopt;
+  co_return co_await lookUpMailedCode(std::move(receiver), std::move(worker), request.recipient(), requestedAfter,
+                                      kEntryInboxDeadline, kEntryCodeDigits);
 }
 
 }  // namespace tavix

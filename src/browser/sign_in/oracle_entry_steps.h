@@ -68,11 +68,11 @@ Task<OracleEntryOutcome> handleOracleApplicationEntry(std::shared_ptr<BrowserMod
                                                       std::optional<std::string> approvedEmail,
                                                       OracleEntryProgress& progress, std::function<void()> check);
 
-// The code of the employer's verification e-mail for `request`, asked of the local service up to 25
-// times, 2 s apart, within about a minute; none when none arrives, the service says a person must
-// look, the page shows another requisition or the receiver has no service. Throws CancellationError
-// when the task is cancelled, the worker left the page it started on or the cloud account changed;
-// the lookup's own errors pass through.
+// The six-digit code of the employer's verification e-mail for `request`, through the one inbox
+// lookup of the code entries (lookUpMailedCode: a request every 2 s, here for 48 s); none when none
+// arrives, the service says a person must look, the page shows another requisition or the receiver
+// has no service. Throws CancellationError when the task is cancelled, the worker left the page it
+// started on or the cloud account changed; the lookup's own errors pass through.
 Task<std::optional<std::string>> resolveOracleEmailVerification(std::shared_ptr<BrowserModel> receiver,
                                                                  std::shared_ptr<BrowserModel> worker,
                                                                  OracleVerificationRequest request);

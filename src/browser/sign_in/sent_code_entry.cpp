@@ -39,13 +39,6 @@ std::optional<std::string> accountSubject(const BrowserModel& browser) {
   return service->cloudAccount()->accountSubject();
 }
 
-std::string promptOrigin(const std::string& url) {
-  const auto uri = site_urls::parse(url);
-  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
-  if (host == nullptr || *host == '\0') return "Employer application";
-  return std::string("https://") + host;
-}
-
 // The entry's page script with `operation` (and the box `index`) in the worker's application frame.
 Task<json::Json> entryCall(BrowserModel& worker, const char* operation, int index = 0) {
   json::Json arguments = json::Json::object();
@@ -110,9 +103,17 @@ Task<bool> enterCode(BrowserModel& worker, std::string code, int boxes, SentCode
 
 }  // namespace
 
+std::string sentCodePromptOrigin(const std::string& url) {
+  const auto uri = site_urls::parse(url);
+  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
+  if (host == nullptr || *host == '\0') return "Employer application";
+  return std::string("https://") + host;
+}
+
 Task<std::optional<std::string>> lookUpMailedCode(std::shared_ptr<BrowserModel> receiver,
                                                   std::shared_ptr<BrowserModel> worker, std::string recipient,
-                                                  double requestedAfter, std::chrono::seconds deadline) {
+                                                  double requestedAfter, std::chrono::seconds deadline,
+                                                  std::optional<std::size_t> digits) {
   const auto page = pageAddress(*worker);
   const auto service = receiver->service();
   if (!page || !service) co_return std::nullopt;
@@ -131,8 +132,12 @@ Task<std::optional<std::string>> lookUpMailedCode(std::shared_ptr<BrowserModel> 
     co_await checkCancellation();
     guard();
     const auto resolution = GmailVerificationResolution::fromJson(reply);
-    if (resolution.found && resolution.code) {
-      if (auto code = OracleApplicationEntry::validCode(*resolution.code)) co_return code;
+    const bool forRecipient =
+        !resolution.recipient || text::lowercased(text::trimWhitespaceAndNewlines(*resolution.recipient)) ==
+                                     text::lowercased(text::trimWhitespaceAndNewlines(recipient));
+    if (resolution.found && resolution.code && forRecipient) {
+      auto code = OracleApplicationEntry::validCode(*resolution.code);
+      if (code && (!digits || code->size() == *digits)) co_return code;
     }
     if (resolution.requiresManual.value_or(false) || Clock::now() >= until) co_return std::nullopt;
     co_await sleepFor(kInboxPause);
@@ -178,7 +183,7 @@ Task<OracleEntryOutcome> enterSentCode(std::shared_ptr<BrowserModel> receiver, s
   worker->preparation().preparationMessage = kOracleWaitingForCode;
   const auto& job = worker->selectedJob.get();
   auto request = ApplicationVerificationRequest::make(job ? job->company : std::string("Employer"),
-                                                      promptOrigin(*address),
+                                                      sentCodePromptOrigin(*address),
                                                       refusal.empty() ? kSentCodePromptMessage : refusal);
   request.pageRevision = worker->pageRevision;
   const ApplicationVerificationResponse answer =

@@ -2,7 +2,7 @@
 // entry: one box, or one box a digit): read from the applicant's connected inbox through the local
 // service, else asked of the user once through the verification-code prompt; typed by real keys,
 // box by box, and continued with the entry's own button. The Oracle identity step keeps its own
-// e-mail step and code records (oracle_entry_steps.h) and shares the inbox lookup.
+// e-mail step and code records (oracle_entry_steps.h) and looks in the inbox through this one.
 //
 // `receiver` is the browser that runs the preparation; `worker` the tab whose page asks. Main
 // thread only.
@@ -48,12 +48,18 @@ Task<OracleEntryOutcome> enterSentCode(std::shared_ptr<BrowserModel> receiver, s
                                        std::optional<std::string> recipient, SentCodeProgress& progress,
                                        std::function<void()> check);
 
-// The newest code of 4 to 10 digits mailed to `recipient` by the site of the worker's page after
-// `requestedAfter` (seconds since the epoch), asked of the local service every 2 s until `deadline`
-// passes; none when none arrives, the service says a person must look or the receiver has no
-// service. Throws CancellationError when the worker leaves the page or the cloud account changes.
+// The newest code mailed to `recipient` by the site of the worker's page after `requestedAfter`
+// (seconds since the epoch): 4 to 10 digits, or exactly `digits` when the site says how many;
+// a code the service names another recipient for is passed over. Asked of the local service every
+// 2 s until `deadline` passes; none when none arrives, the service says a person must look or the
+// receiver has no service. Throws CancellationError when the worker leaves the page or the cloud
+// account changes. The one inbox lookup of every family's code entry, the Oracle identity step's too.
 Task<std::optional<std::string>> lookUpMailedCode(std::shared_ptr<BrowserModel> receiver,
                                                   std::shared_ptr<BrowserModel> worker, std::string recipient,
-                                                  double requestedAfter, std::chrono::seconds deadline);
+                                                  double requestedAfter, std::chrono::seconds deadline,
+                                                  std::optional<std::size_t> digits = std::nullopt);
+
+// "https://<host>" of `url`, the origin a code prompt names, or "Employer application" without a host.
+[[nodiscard]] std::string sentCodePromptOrigin(const std::string& url);
 
 }  // namespace tavix

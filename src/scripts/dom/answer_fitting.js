@@ -3,8 +3,8 @@
   //
   // One answer is written many ways: a degree as "B.S. Computer Engineering", "Bachelor of Science",
   // "Bachelor's Degree" or "Undergraduate/Bachelors"; a month as "01", "January" or "Jan"; a state
-  // as "OR" or "Oregon"; a country as "USA" or "United States of America"; a yes as "Yes, I am
-  // authorized"; a city as "Portland", "Portland, OR" or "Portland, Oregon, United States". The
+  // as "OR" or "Oregon"; a country as "USA" or "United States of America"; the employer's own site
+  // as "Company Website" or "Careers Page"; a yes as "Yes, I am authorized"; a city as "Portland", "Portland, OR" or "Portland, Oregon, United States". The
   // table of those equivalences is answer_equivalences.json, which the local service's planner and
   // decider read too. `fitChoice` gives the one option an answer is (exact text before an
   // equivalent, an equivalent before a caption that only starts with the answer; two options at
@@ -33,6 +33,13 @@
     fitWords(value)
       .map((word) => (FIT_NUMBER_WORDS.includes(word) ? String(FIT_NUMBER_WORDS.indexOf(word)) : word))
       .join(" ");
+  // Groups of phrases naming one thing ("Careers Page" and "Company Website" for the employer's own
+  // site), and the group a text is.
+  const FIT_PHRASES = EQUIVALENCES.phrases.map(fitAmong);
+  const fitPhrase = (value) => {
+    const at = FIT_PHRASES.findIndex((names) => names.has(fitKey(value)));
+    return at >= 0 ? at : null;
+  };
   const FIT_STATES = EQUIVALENCES.states.map(([name, code]) => [fitKey(name), fitKey(code)]);
   const FIT_COUNTRIES = EQUIVALENCES.countries.map(fitAmong);
   const FIT_ONGOING = EQUIVALENCES.degreeOngoing.map(fitKey);
@@ -241,6 +248,8 @@
     if (country !== null && fitCountry(shown) === country) return 3;
     const state = fitState(fact);
     if (state && fitState(shown) === state) return 3;
+    const phrase = fitPhrase(fact);
+    if (phrase !== null && fitPhrase(shown) === phrase) return 3;
     const degree = fitDegree(fact);
     const offered = degree ? fitDegree(shown) : null;
     if (degree && offered) {

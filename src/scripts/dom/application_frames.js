@@ -63,16 +63,34 @@
     return generations.elements.get(element);
   };
 
+  // What the other choices of the page show: every list, listbox button and lookup but those of
+  // `elements`. A list or lookup fed by another choice (a region's cities once its region is
+  // chosen) can offer something new once this has changed.
+  const CHOICE_CONTROLS = 'select,[aria-haspopup="listbox"],[role="combobox"]';
+  const choicesShownBeside = (elements) => {
+    const own = (Array.isArray(elements) ? elements : []).filter((element) => isElement(element));
+    const others = all(document, CHOICE_CONTROLS).filter(
+      (control) => !own.some((element) => element === control || contains(control, element) || contains(element, control)),
+    );
+    return JSON.stringify(others.map((control) => controlShows(control).value));
+  };
+
   // The write-attempt budget of a fill run: a planned answer is written at most twice per run and
-  // never twice the same way into the same controls.
-  const reserveFieldWrite = (run, item, elements, value, method) => {
-    if (!run) return true;
-    window.__tavixFieldWrites ||= { run, fields: new Map() };
+  // never twice the same way into the same controls, unless the last such attempt found nothing to
+  // choose while the page's other choices showed what they no longer show.
+  const fieldWrites = (run) => {
+    window.__tavixFieldWrites ||= { run, fields: new Map(), last: null };
     const state = window.__tavixFieldWrites;
     if (state.run !== run) {
       state.run = run;
       state.fields = new Map();
+      state.last = null;
     }
+    return state;
+  };
+  const reserveFieldWrite = (run, item, elements, value, method) => {
+    if (!run) return true;
+    const state = fieldWrites(run);
     const controls = Array.isArray(elements) ? elements : [];
     const options = Array.isArray(item?.options) ? item.options : [];
     const sameValue = options.filter((option) => option?.value === value);
@@ -92,8 +110,21 @@
     ]);
     const signature = JSON.stringify([method, controls.map(controlGeneration).sort((a, b) => a - b)]);
     const attempts = state.fields.get(key) || [];
-    if (attempts.length >= 2 || attempts.includes(signature)) return false;
-    attempts.push(signature);
+    const repeated = attempts.some(
+      (attempt) =>
+        attempt.signature === signature && (attempt.waitingOn === null || attempt.waitingOn === choicesShownBeside(controls)),
+    );
+    if (attempts.length >= 2 || repeated) return false;
+    const attempt = { signature, controls, waitingOn: null };
+    attempts.push(attempt);
     state.fields.set(key, attempts);
+    state.last = attempt;
     return true;
+  };
+  // The last write reserved in `run` found nothing to choose (its list offered no option): the same
+  // write may be tried once more when the page's other choices have changed.
+  const fieldWriteOfferedNothing = (run) => {
+    if (!run) return;
+    const { last } = fieldWrites(run);
+    if (last) last.waitingOn = choicesShownBeside(last.controls);
   };

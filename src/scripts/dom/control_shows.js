@@ -1,9 +1,10 @@
   // ---------------------------------------------------------------------------------------------
   // What a control shows now
 
-  // The caption of a choice nobody has made yet, bare or between dashes ("-- Select --", "--").
+  // The caption of a choice nobody has made yet, bare or between dashes ("-- Select --", "--",
+  // "Select a value").
   const PLACEHOLDER_CHOICE =
-    /^[-–—\s]*(?:(?:select(?: one| an option)?|choose(?: one| an option)?|please select|make a selection)[.\s…]*)?[-–—\s]*$/i;
+    /^[-–—\s]*(?:(?:select(?: one| an option| a value)?|choose(?: one| an option| a value)?|please select|make a selection)[.\s…]*)?[-–—\s]*$/i;
   // A row of a choice list that is no choice but the list speaking of itself: "loading" while it
   // fetches its choices ("Loading…", "Searching...", "Please wait"), "none" when it found none ("No
   // results found", "No matches", "No options available", "Nothing found"); null for a choice.
@@ -239,6 +240,14 @@
       !Array.from(element.options).some(
         (option) => option.value !== "" && !option.disabled && !listNotice(option.text),
       ));
+
+  // Whether a choice cannot be made yet: a native list awaiting its options, or a lookup or
+  // listbox button drawn disabled (a region's cities until the region is chosen).
+  const choiceAwaiting = (element) =>
+    listAwaitingOptions(element) ||
+    (isElement(element) &&
+      matches(element, 'input[role="combobox"],[aria-haspopup="listbox"]') &&
+      (element.disabled === true || attr(element, "aria-disabled") === "true"));
 
   // The hidden fields in which a site keeps a box's pick (a place's id or full name beside a box
   // that shows only its name): the hidden inputs of the box's own field, the nearest ancestor that

@@ -209,6 +209,10 @@
     return shows.typed || shows.values.length === 0;
   };
 
+  // The rows of choice buttons under `root`, each one question: the buttons of the nearest group
+  // that holds them (a fieldset, a radio group, a role=group named by its question: two Yes/No
+  // rows under one fieldset are two questions), with its label, requiredness and whether one is
+  // chosen.
   const buttonChoiceGroups = (root) => {
     const choices = toggleRowCandidates(root).filter(
       (choice) =>
@@ -219,7 +223,10 @@
     const groups = new Map();
     for (const choice of choices) {
       const container =
-        closest(parent(choice), 'fieldset,[role="radiogroup"],.ashby-application-form-field-entry') || parent(choice);
+        closest(
+          parent(choice),
+          'fieldset,[role="radiogroup"],[role="group"][aria-labelledby],[role="group"][aria-label],.ashby-application-form-field-entry',
+        ) || parent(choice);
       if (!container) continue;
       if (!groups.has(container)) groups.set(container, []);
       groups.get(container).push(choice);

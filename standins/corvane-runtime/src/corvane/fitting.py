@@ -35,6 +35,7 @@ def _load():
         "months": [key(month) for month in table["months"]],
         "number_words": [key(word) for word in table["numberWords"]],
         "month_abbreviations": table["monthAbbreviations"],
+        "phrases": [{key(phrase) for phrase in group} for group in table["phrases"]],
         "states": [(key(name), key(code)) for name, code in table["states"]],
         "countries": [{key(name) for name in names} for names in table["countries"]],
         "ongoing": [key(words) for words in table["degreeOngoing"]],
@@ -100,6 +101,13 @@ def state(value):
         if text == name or (len(text) == 2 and text == code):
             return code
     return None
+
+
+def phrase(value):
+    """The group of phrases naming one thing that a text is ("Careers Page" and "Company Website"
+    for the employer's own site)."""
+    text = key(value)
+    return next((at for at, names in enumerate(TABLE["phrases"]) if text in names), None)
 
 
 def country(value):
@@ -249,6 +257,9 @@ def rank(fact, caption, value=None):
         return 3
     code = state(fact)
     if code and state(shown) == code:
+        return 3
+    group = phrase(fact)
+    if group is not None and phrase(shown) == group:
         return 3
     wanted_degree = degree(fact)
     offered = degree(shown) if wanted_degree else None
