@@ -1089,6 +1089,27 @@
     const escape = { key: "Escape", code: "Escape", keyCode: 27, which: 27, bubbles: true, cancelable: true, composed: true };
     target.dispatchEvent(new KeyboardEvent("keydown", escape));
     target.dispatchEvent(new KeyboardEvent("keyup", escape));
+    // Many lists ignore Escape and close only as a person closes them otherwise: by pressing the
+    // button that opened them again, or by pressing somewhere else on the page. A list the reading
+    // opened is left closed, as it was found: one left open covers the form, and the next press on
+    // its button closes it instead of opening it.
+    const stillOpen = async () =>
+      (await dom.untilPage(() => attr(control, "aria-expanded"), (expanded) => expanded !== "true", 250)) === "true";
+    if (await stillOpen()) {
+      const opener = dom.closest(control, '[aria-haspopup="listbox"]') || control;
+      if (is(opener, 'button,[role="button"]') || (is(opener, '[aria-haspopup="listbox"]') && !is(opener, "input,textarea"))) {
+        dispatchPointerSequence(opener);
+      }
+      if (await stillOpen()) {
+        const common = { bubbles: true, cancelable: true, composed: true, clientX: 1, clientY: 1, button: 0 };
+        const outside = document.body || document.documentElement;
+        if (typeof PointerEvent === "function") outside.dispatchEvent(new PointerEvent("pointerdown", { ...common, pointerId: 1, isPrimary: true }));
+        outside.dispatchEvent(new MouseEvent("mousedown", { ...common, buttons: 1 }));
+        if (typeof PointerEvent === "function") outside.dispatchEvent(new PointerEvent("pointerup", { ...common, pointerId: 1, isPrimary: true }));
+        outside.dispatchEvent(new MouseEvent("mouseup", common));
+        await stillOpen();
+      }
+    }
     target.blur?.();
     await wait(20);
   };
