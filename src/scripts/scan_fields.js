@@ -782,18 +782,14 @@
     else if (!work && /field.?of.?study|major|discipline/.test(description)) key = "field_of_study";
     else if (!work && /overall.?result|gpa/.test(description)) key = "gpa";
     else if (/location/.test(description)) key = "location";
-    else if (/month|year/.test(description)) {
+    else if (/month|year/.test(description) && !oneDateControl(control)) {
       const part = /month/.test(description) ? "month" : "year";
       if (/from|start/.test(description)) key = `start_${part}`;
       // A school's graduation year or month is when its entry ended.
       else if (/to.?date|end/.test(description) || UNTIL_PROMPT.test(asked) || (!work && /graduat|complet|earned|awarded/.test(description))) {
         key = `end_${part}`;
       }
-    } else if (
-      control.tagName === "INPUT" &&
-      (["month", "date"].includes(String(control.type).toLowerCase()) ||
-        /^(?:mm|yyyy)\s*[/.-]\s*(?:yyyy|mm)$/i.test(String(attr(control, "placeholder") ?? "").trim()))
-    ) {
+    } else if (oneDateControl(control)) {
       // One date control asked "From" or "To" (or "Start date", "End date"): a month input, or a
       // text box whose placeholder gives the month's format ("MM/YYYY").
       if (SINCE_PROMPT.test(asked)) key = "start_date";
@@ -803,6 +799,13 @@
     if (key) placement.historyKey = key;
     return placement;
   };
+
+  // One control for a whole month: a month or date input, or a text box whose placeholder gives the
+  // month's format ("MM/YYYY"), even where its own names say "month" and "year" together.
+  const oneDateControl = (control) =>
+    control.tagName === "INPUT" &&
+    (["month", "date"].includes(String(control.type).toLowerCase()) ||
+      /^(?:mm|yyyy)\s*[/.-]\s*(?:yyyy|mm)$/i.test(String(attr(control, "placeholder") ?? "").trim()));
 
   // A history date's own question: when it began, or until when it went on.
   const SINCE_PROMPT = /^(?:from|since|start(?:ed)?(?:\s+date)?)\b/i;
