@@ -1096,7 +1096,9 @@
     // button that opened them again, or by pressing somewhere else on the page. A list the reading
     // opened is left closed, as it was found: one left open covers the form, and the next press on
     // its button closes it instead of opening it.
+    // Waited on the page only while it still says open: a list that closed asks for no wait.
     const stillOpen = async () =>
+      attr(control, "aria-expanded") === "true" &&
       (await dom.untilPage(() => attr(control, "aria-expanded"), (expanded) => expanded !== "true", 250)) === "true";
     if (await stillOpen()) {
       const opener = dom.closest(control, '[aria-haspopup="listbox"]') || control;
