@@ -739,6 +739,44 @@ async function typeSearch(state, input) {
   }
 }
 
+// Whether the picker's list shows any row to choose (a hint such as "Type to search, then press
+// Enter", or a notice, is none).
+function listOffersRows(state) {
+  return comboboxRoots(state.control).some((root) =>
+    dom.all(root, '[role="option"]').some((row) => dom.visible(row) && !dom.listNotice(dom.text(row))),
+  );
+}
+
+// A search box that searches only when Enter is pressed shows no rows for what was typed: Enter is
+// pressed in it, as a person does, its form kept from being sent. The answer is then the pick the
+// box made at once for its one hit (a pill naming the answer, or the city of a place answer, beside
+// the box it emptied), else the matching row it lists; null when it offers neither.
+async function searchOnEnter(state, input) {
+  withoutSubmission(input, () => {
+    for (const type of ["keydown", "keypress", "keyup"]) {
+      input.dispatchEvent(
+        new KeyboardEvent(type, { key: "Enter", code: "Enter", keyCode: 13, which: 13, bubbles: true, cancelable: true, composed: true }),
+      );
+    }
+  });
+  const wanted = normalized(state.value);
+  const city = wanted.split(",")[0].trim();
+  // A pick, not the text still typed in the box.
+  const picked = () => {
+    const shows = dom.controlShows(state.control);
+    return (
+      !shows.typed &&
+      shows.values.map(normalized).some((shown) => shown === wanted || shown === city || dom.answerShown(shown, state.value))
+    );
+  };
+  const found = await untilFillPage(
+    () => (picked() ? "committed" : findMatchingOption(state)),
+    (answer) => !!answer,
+    4000,
+  );
+  return found || null;
+}
+
 // Workday's school prompt searches on Enter; true when the answer became a token meanwhile.
 async function searchSchoolPrompt(state, input) {
   await wait(100);
@@ -887,6 +925,11 @@ async function fillCombobox(control, item, value, index, companions = []) {
     // typing again would not help.
     const lookup = state.locationTypeahead || countryAliases.length || state.ashbyState;
     if (!option) option = await optionForSearch(state, before, lookup ? 8000 : 6000);
+    if (!option && !state.schoolPrompt && !listOffersRows(state)) {
+      const outcome = await searchOnEnter(state, searchInput);
+      if (outcome === "committed") return counted();
+      option = outcome;
+    }
     if (!option && state.locationTypeahead && state.value.includes(",")) {
       // A lookup that searches city names finds nothing for "Tucson, AZ": search the city, as a
       // person would, and take the place the answer is among those it lists.

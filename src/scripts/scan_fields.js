@@ -782,18 +782,14 @@
     else if (!work && /field.?of.?study|major|discipline/.test(description)) key = "field_of_study";
     else if (!work && /overall.?result|gpa/.test(description)) key = "gpa";
     else if (/location/.test(description)) key = "location";
-    else if (/month|year/.test(description)) {
+    else if (/month|year/.test(description) && !oneDateControl(control)) {
       const part = /month/.test(description) ? "month" : "year";
       if (/from|start/.test(description)) key = `start_${part}`;
       // A school's graduation year or month is when its entry ended.
       else if (/to.?date|end/.test(description) || UNTIL_PROMPT.test(asked) || (!work && /graduat|complet|earned|awarded/.test(description))) {
         key = `end_${part}`;
       }
-    } else if (
-      control.tagName === "INPUT" &&
-      (["month", "date"].includes(String(control.type).toLowerCase()) ||
-        /^(?:mm|yyyy)\s*[/.-]\s*(?:yyyy|mm)$/i.test(String(attr(control, "placeholder") ?? "").trim()))
-    ) {
+    } else if (oneDateControl(control)) {
       // One date control asked "From" or "To" (or "Start date", "End date"): a month input, or a
       // text box whose placeholder gives the month's format ("MM/YYYY").
       if (SINCE_PROMPT.test(asked)) key = "start_date";
@@ -803,6 +799,13 @@
     if (key) placement.historyKey = key;
     return placement;
   };
+
+  // One control for a whole month: a month or date input, or a text box whose placeholder gives the
+  // month's format ("MM/YYYY"), even where its own names say "month" and "year" together.
+  const oneDateControl = (control) =>
+    control.tagName === "INPUT" &&
+    (["month", "date"].includes(String(control.type).toLowerCase()) ||
+      /^(?:mm|yyyy)\s*[/.-]\s*(?:yyyy|mm)$/i.test(String(attr(control, "placeholder") ?? "").trim()));
 
   // A history date's own question: when it began, or until when it went on.
   const SINCE_PROMPT = /^(?:from|since|start(?:ed)?(?:\s+date)?)\b/i;
@@ -1089,6 +1092,29 @@
     const escape = { key: "Escape", code: "Escape", keyCode: 27, which: 27, bubbles: true, cancelable: true, composed: true };
     target.dispatchEvent(new KeyboardEvent("keydown", escape));
     target.dispatchEvent(new KeyboardEvent("keyup", escape));
+    // Many lists ignore Escape and close only as a person closes them otherwise: by pressing the
+    // button that opened them again, or by pressing somewhere else on the page. A list the reading
+    // opened is left closed, as it was found: one left open covers the form, and the next press on
+    // its button closes it instead of opening it.
+    // Waited on the page only while it still says open: a list that closed asks for no wait.
+    const stillOpen = async () =>
+      attr(control, "aria-expanded") === "true" &&
+      (await dom.untilPage(() => attr(control, "aria-expanded"), (expanded) => expanded !== "true", 250)) === "true";
+    if (await stillOpen()) {
+      const opener = dom.closest(control, '[aria-haspopup="listbox"]') || control;
+      if (is(opener, 'button,[role="button"]') || (is(opener, '[aria-haspopup="listbox"]') && !is(opener, "input,textarea"))) {
+        dispatchPointerSequence(opener);
+      }
+      if (await stillOpen()) {
+        const common = { bubbles: true, cancelable: true, composed: true, clientX: 1, clientY: 1, button: 0 };
+        const outside = document.body || document.documentElement;
+        if (typeof PointerEvent === "function") outside.dispatchEvent(new PointerEvent("pointerdown", { ...common, pointerId: 1, isPrimary: true }));
+        outside.dispatchEvent(new MouseEvent("mousedown", { ...common, buttons: 1 }));
+        if (typeof PointerEvent === "function") outside.dispatchEvent(new PointerEvent("pointerup", { ...common, pointerId: 1, isPrimary: true }));
+        outside.dispatchEvent(new MouseEvent("mouseup", common));
+        await stillOpen();
+      }
+    }
     target.blur?.();
     await wait(20);
   };

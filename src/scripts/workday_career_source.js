@@ -185,9 +185,23 @@ const look = () => {
     }
     if (!prompt && state.opened) {
       const optionSelector = '[role="option"],[data-automation-id="promptOption"],[data-automation-id="promptLeafNode"]';
+      // A list that another control of the page names as its own (a State picker's list still open
+      // while the source is asked) is that control's, never this prompt's.
+      const claimed = dom
+        .all(document, '[aria-controls],[aria-owns]')
+        .filter((other) => other !== control && !(owner && owner.contains(other)))
+        .flatMap((other) =>
+          [other.getAttribute('aria-controls'), other.getAttribute('aria-owns')]
+            .join(' ')
+            .split(/\s+/)
+            .filter((id) => id)
+            .map((id) => dom.byId(id, other)),
+        )
+        .filter((element) => element);
+      const othersList = (list) => claimed.some((element) => element === list || element.contains(list) || list.contains(element));
       let lists = dom
         .all(document, '[role="listbox"],ul[role="list"],ol[role="list"]')
-        .filter((list) => dom.visible(list) && mayServe(list))
+        .filter((list) => dom.visible(list) && mayServe(list) && !othersList(list))
         .filter((list) => list.getAttribute('role') === 'listbox' || dom.all(list, optionSelector).some((option) => dom.visible(option)));
       lists = lists.filter((list) => !lists.some((other) => other !== list && list.contains(other)));
       if (lists.length === 1) prompt = lists[0];

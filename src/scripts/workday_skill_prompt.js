@@ -42,7 +42,7 @@ const probe = () => {
   if (window.__tavixSkillSubmitGuard && window.__tavixSkillSubmitGuard.lease !== pickerLease) {
     return { valid: false, guardConflict: true };
   }
-  const source = dom.byId(domID, document);
+  const source = dom.handedControl(domID, fieldID);
   if (fieldID) {
     const identities = window.__tavixScannedFieldIdentities;
     const receipt = identities && typeof identities.get === 'function' ? identities.get(fieldID) : null;

@@ -183,5 +183,67 @@ TEST(ComboboxReading, AListStillLoadingIsReadOnceLoadedAndItsOwnRowsNeverCount) 
   }
 }
 
+// Reading a list's options leaves it closed, as it was found, whichever way the page closes it: many
+// lists ignore Escape and close only when their button is pressed again or the page is pressed
+// elsewhere. A list left open covers the form, and the next press on its button closes it instead of
+// opening it, so a choice made later (by the run or by the applicant) does not take.
+TEST(ComboboxReading, AListReadIsLeftClosedWhateverClosesIt) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    // id, label, what closes its list: Escape, its button pressed again, or a press elsewhere
+    const pickers = [["escaped", "Shift", "escape"], ["toggled", "Phone Device Type", "button"], ["outside", "Office", "outside"]];
+    document.getElementById("root").innerHTML = pickers
+      .map(([id, label, closes]) => closes === "button"
+        ? `<label id="${id}-label">${label}</label>
+           <button type="button" id="${id}" aria-haspopup="listbox" aria-expanded="false" aria-labelledby="${id}-label">Select One</button>`
+        : `<label for="${id}">${label}</label>
+           <input id="${id}" name="${id}" role="combobox" aria-expanded="false" aria-controls="${id}-list">
+           <ul id="${id}-list" role="listbox" hidden></ul>`)
+      .join("");
+    for (const [id, , closes] of pickers) {
+      const control = document.getElementById(id);
+      let list = null;
+      const close = () => {
+        if (!list) return;
+        // The button's list is a layer of its own at the end of the body; an input's stays, hidden.
+        if (closes === "button") list.remove();
+        else list.hidden = true;
+        list = null;
+        control.setAttribute("aria-expanded", "false");
+      };
+      const show = () => {
+        list = document.getElementById(`${id}-list`) || document.createElement("ul");
+        list.setAttribute("role", "listbox");
+        list.innerHTML = ["Home", "Mobile", "Work"].map((choice) => `<li role="option">${choice}</li>`).join("");
+        list.hidden = false;
+        if (!list.isConnected) document.body.appendChild(list);
+        control.setAttribute("aria-expanded", "true");
+      };
+      if (closes === "button") control.addEventListener("click", () => (list ? close() : show()));
+      else control.addEventListener("mousedown", () => list || show());
+      if (closes === "escape") control.addEventListener("keydown", (event) => event.key === "Escape" && close());
+      if (closes === "outside") {
+        document.addEventListener("mousedown", (event) => list && event.target !== control && !list.contains(event.target) && close(), true);
+      }
+    }
+    return true;
+  )JS");
+  const json fields = page.scan();
+  ASSERT_EQ(fields.size(), 3u) << fields.dump(1);
+  for (const auto& field : fields) {
+    json labels = json::array();
+    for (const auto& option : field.at("options")) labels.push_back(option.at("label"));
+    EXPECT_EQ(labels, json({"Home", "Mobile", "Work"})) << field.at("label");
+  }
+  EXPECT_EQ(page.run(R"JS(
+    return {
+      expanded: [...document.querySelectorAll('[aria-expanded="true"]')].map((control) => control.id),
+      lists: [...document.querySelectorAll('[role="listbox"]')].filter((list) => !list.hidden).length,
+    };
+  )JS"),
+            json({{"expanded", json::array()}, {"lists", 0}}));
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing

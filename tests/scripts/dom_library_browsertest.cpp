@@ -353,6 +353,42 @@ TEST_F(DomLibrary, LabelsAndVisibility) {
 }
 
 
+// Entries drawn from one template repeat its ids, so each label's `for` names the control of every
+// entry and the browser gives all of them to the first. Each control is labelled by the label beside
+// it: the first is not named twice, the second is named by its own entry's label, and a label that
+// stands beside no one of them (a heading row over both) still names the first, as the browser has it.
+TEST_F(DomLibrary, AControlWhoseIdIsRepeatedIsLabelledByTheLabelBesideIt) {
+  const json result = withLibrary(R"JS(
+    const named = (element) => dom.labels(element).map((label) => label.id);
+    const [firstJob, secondJob] = document.querySelectorAll("#description");
+    const [firstSchool, secondSchool] = document.querySelectorAll("#field-of-study");
+    const [firstRow, secondRow] = document.querySelectorAll("#score");
+    return {
+      jobs: [named(firstJob), named(secondJob)],
+      schools: [named(firstSchool), named(secondSchool)],
+      rows: [named(firstRow), named(secondRow)],
+      unique: named(document.getElementById("summary")),
+    };
+  )JS", R"(
+    <section>
+      <div><label id="job-1" for="description">Role Description</label><textarea id="description"></textarea></div>
+      <div><label id="school-1" for="field-of-study">Field of Study</label>
+        <div><div><input id="field-of-study" role="combobox"></div></div></div>
+    </section>
+    <section>
+      <div><label id="job-2" for="description">Role Description</label><textarea id="description"></textarea></div>
+      <div><label id="school-2" for="field-of-study">Field of Study</label>
+        <div><div><input id="field-of-study" role="combobox"></div></div></div>
+    </section>
+    <table><tr><th><label id="score-heading" for="score">Score</label></th></tr>
+      <tr><td><input id="score"></td></tr><tr><td><input id="score"></td></tr></table>
+    <label id="summary-label" for="summary">Summary</label><textarea id="summary"></textarea>)");
+  EXPECT_EQ(result.at("jobs"), json({{"job-1"}, {"job-2"}}));
+  EXPECT_EQ(result.at("schools"), json({{"school-1"}, {"school-2"}}));
+  EXPECT_EQ(result.at("rows"), json({{"score-heading"}, {"score-heading"}}));
+  EXPECT_EQ(result.at("unique"), json({"summary-label"}));
+}
+
 // A code entry in the renderings sites draw it in: one box per digit (named or not, numeric or
 // plain), one marked or named box; and what is no code entry (a form's one-letter initial, the
 // address beside a code box).

@@ -249,6 +249,8 @@ TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
       {"edu-to-month-1", "education", "end_month"},   {"edu-to-year-1", "education", "end_year"},
       {"work-from-2", "work", "start_date", 1},     {"work-to-2", "work", "end_date", 1},
       {"edu-graduation-2", "education", "end_year", 1},
+      // One box for the month and year together, named for both, is one date, not its month.
+      {"work-from-3", "work", "start_date", 2},     {"work-to-3", "work", "end_date", 2},
   };
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/history-from-to.html");

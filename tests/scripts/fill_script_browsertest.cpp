@@ -340,6 +340,57 @@ TEST(FillScript, ACityLookupIsSearchedByItsCityAndThePlaceOfTheAnswersStateTaken
             json({{"value", "Tucson, Arizona, United States"}, {"searches", {"Tucson, AZ", "Tucson"}}}));
 }
 
+// A search box that searches only when Enter is pressed, and shows a hint until then, is searched as
+// a person searches it: the answer typed, then Enter, its form not sent. Its one hit is picked at
+// once as a pill beside the box it empties (a city prompt's); a search with several hits lists them,
+// and the answer's row is taken.
+TEST(FillScript, ASearchBoxThatSearchesOnEnterIsSearchedWithEnter) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    document.body.innerHTML = `<form id="apply" action="/apply/submit">
+      ${["city", "office"].map((id) => `<div><label for="${id}">${id === "city" ? "City" : "Office"}</label>
+        <ul class="pills" id="${id}-pills"></ul><input id="${id}" role="combobox" aria-expanded="false" aria-controls="${id}-list">
+        <div id="${id}-list" role="listbox" hidden><div class="hint">Type to search, then press Enter</div></div></div>`).join("")}
+      <button type="submit">Submit</button></form>`;
+    window.sent = false;
+    document.getElementById("apply").addEventListener("submit", (event) => { event.preventDefault(); window.sent = true; });
+    const catalogue = { city: ["Raleigh, NC", "Durham, NC"], office: ["Raleigh Downtown", "Raleigh North Hills", "Raleigh North Hills Annex"] };
+    for (const id of ["city", "office"]) {
+      const input = document.getElementById(id);
+      const list = document.getElementById(`${id}-list`);
+      const pills = document.getElementById(`${id}-pills`);
+      const pick = (row) => {
+        pills.innerHTML = `<li class="chip" title="${row.split(",")[0]}">${row.split(",")[0]}</li>`;
+        input.value = "";
+        list.hidden = true;
+        input.setAttribute("aria-expanded", "false");
+      };
+      input.addEventListener("mousedown", () => { list.hidden = false; input.setAttribute("aria-expanded", "true"); });
+      input.addEventListener("keydown", (event) => {
+        if (event.key !== "Enter") return;
+        const typed = input.value.trim().toLowerCase();
+        setTimeout(() => {
+          const hits = catalogue[id].filter((row) => row.toLowerCase().includes(typed));
+          if (hits.length === 1) return pick(hits[0]);
+          list.innerHTML = hits.map((row) => `<div role="option">${row}</div>`).join("");
+          for (const row of list.querySelectorAll("[role=option]")) row.addEventListener("click", () => pick(row.textContent));
+        }, 300);
+      });
+    }
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json plan = planFor(fields, {{"City", "Raleigh"}, {"Office", "Raleigh North Hills"}});
+  ASSERT_EQ(plan.size(), 2u) << fields.dump(1);
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+  EXPECT_EQ(page.run(R"JS(return {
+      city: document.getElementById("city-pills").textContent,
+      office: document.getElementById("office-pills").textContent,
+      sent: window.sent };)JS"),
+            json({{"city", "Raleigh"}, {"office", "Raleigh North Hills"}, {"sent", false}}));
+}
+
 // Tests the choice-safety rules on one page: an answer that names two choices, two United States
 // options, a degree menu with two identical rows, a phone number the page shortens, and identity
 // fields each fail with their label and leave the page as it was; a referral source without a

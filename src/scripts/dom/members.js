@@ -20,6 +20,7 @@
     one,
     formOf,
     byId,
+    handedControl,
     text,
     choiceText,
     labels,

@@ -91,6 +91,23 @@
 
   // A fresh array each call: callers may change what they are given.
   const labels = (element) => (heldReads ? heldRead("labels", element, () => labelsNow(element)).slice() : labelsNow(element));
+  // Entries drawn from one template (a second job, a second school) often repeat its ids: a label's
+  // `for` then names each of them, and the browser gives every such label to the first. Each label
+  // belongs to the one of them it stands beside: the one its nearest ancestor holding any of them
+  // holds alone.
+  const labelsOfSharedId = (element, root) => {
+    const id = cssEscape(element.id);
+    const twins = [...root.querySelectorAll(`[id="${id}"]`)];
+    if (twins.length < 2) return null;
+    const beside = (label) => {
+      for (let node = parent(label); node; node = parent(node)) {
+        const held = twins.filter((twin) => node.contains(twin));
+        if (held.length) return held.length === 1 ? held[0] : null;
+      }
+      return null;
+    };
+    return [...root.querySelectorAll(`label[for="${id}"]`)].filter((label) => beside(label) === element);
+  };
   const labelsNow = (element) => {
     if (!isElement(element)) return [];
     const result = [];
@@ -102,7 +119,18 @@
     } catch (_) {
       // Elements without a labels collection.
     }
-    if (element.id) {
+    let shared = null;
+    if (element.id && (result.length > 1 || !own || !own.length)) {
+      try {
+        shared = labelsOfSharedId(element, element.getRootNode());
+      } catch (_) {
+        // Detached nodes.
+      }
+    }
+    if (shared && shared.length) {
+      result.length = 0;
+      result.push(...shared);
+    } else if (element.id) {
       try {
         const root = element.getRootNode();
         // A labelable element that is the first with its id is the control of every label for

@@ -213,3 +213,14 @@
       return null;
     }
   };
+
+  // The control a driver was handed by the scan: the one element its scan tag names, else the one
+  // with its id. Entries drawn from one template repeat their ids, so an id alone may name another
+  // entry's control (the first job's, for the second's).
+  const handedControl = (id, fieldID) => {
+    if (fieldID) {
+      const tagged = all(document, `[data-vorn-apply-field="${cssEscape(String(fieldID))}"]`);
+      if (tagged.length === 1) return tagged[0];
+    }
+    return byId(id, document);
+  };
