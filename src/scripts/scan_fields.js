@@ -776,7 +776,7 @@
     } else if (work && /company|employer/.test(description)) key = "company";
     else if (!work && /school|university|institution/.test(description)) key = "school";
     else if (!work && /degree/.test(description)) key = "degree";
-    else if (work && (/role.?description|responsibilit|job.?description/.test(description) || /^description\b/i.test(asked))) {
+    else if (work && (/role.?description|responsibilit|job.?description/.test(description) || /^(?:description|summary)\b/i.test(asked))) {
       key = "description";
     }
     else if (!work && /field.?of.?study|major|discipline/.test(description)) key = "field_of_study";
@@ -809,7 +809,9 @@
   const UNTIL_PROMPT = /^(?:to|until|end(?:ed)?(?:\s+date)?)\b/i;
 
   const historyFor = (control, prompt) => {
-    if (smartRecruitersHost) return smartRecruitersHistory(control);
+    // SmartRecruiters' own editor marks its fields; any other history of its pages is read as
+    // every family's is.
+    if (smartRecruitersHost) return smartRecruitersHistory(control) ?? rowHistory(control, prompt, false);
     if (greenhouseBoardHost) return greenhouseHistory(control) ?? rowHistory(control, prompt, false);
     return rowHistory(control, prompt, workdayHost);
   };

@@ -79,6 +79,14 @@ const actions = (verb, kind) => {
 // 1. Only on SmartRecruiters' application pages with history sections.
 if (location.hostname !== 'jobs.smartrecruiters.com') return { recognized: false };
 const kinds = ['work', 'education'];
+// A section drawn as open entry blocks (its entries' fields in the section itself, no editor of
+// this family open) is not edited through this family's editor: the generic history expansion,
+// which adds blocks, takes the page.
+const entryField = (control) => shown(control) && !/^(?:hidden|file)$/i.test(String(control.type || ''));
+if (!kinds.some((kind) => actions('save', kind).length)
+  && kinds.some((kind) => sectionsOf(kind).some((section) => dom.all(section, 'input,select,textarea').some(entryField)))) {
+  return { recognized: false };
+}
 if (!kinds.some((kind) => actions('add', kind).length || actions('save', kind).length)) {
   // A history section with controls of its own that none of the above names is not left as done.
   const listed = (kind) => !historyEntries || !Array.isArray(historyEntries[kind]) || historyEntries[kind].length > 0;
@@ -256,6 +264,8 @@ if (editors.length === 1) {
       const side = /^from\b/.test(caption) ? 'start' : /^(?:to|until)\b/.test(caption) ? 'end' : null;
       if (side) key = `${side}_${part}`;
     }
+    // A list named with its side and its part ("From month", "To (or expected) year").
+    if (!key && field.tagName === 'SELECT') key = names.map(dom.historyDatePartKey).find((value) => value) || null;
     if (!key) key = names.map((name) => keyTable[name]).find((value) => value) || null;
     const type = String(field.type || '').toLowerCase();
     if (!key && type === 'month') {

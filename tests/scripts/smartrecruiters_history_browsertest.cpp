@@ -192,6 +192,11 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
         {"blocked", "Your résumé history was not entered: the experience and education sections of this page could "
                     "not be filled. Add the entries yourself before submitting."}},
        0},
+      // Entries drawn as open blocks of fields in the section are not this family's editor.
+      {"a section drawn as an open entry block",
+       "document.querySelector('oc-experience .oc-cards').innerHTML ="
+       " '<fieldset><legend>Experience 1</legend><label for=block-title>Job title</label><input id=block-title></fieldset>';",
+       {{"recognized", false}}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,6 +223,23 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
   bare.open(kHookedHistoryPage);
   bare.run(cases[2].setup);
   EXPECT_EQ(step(bare, "inspect", {{"work", json::array()}, {"education", json::array()}}), json({{"recognized", false}}));
+}
+
+// A date asked as a month list and a year list, each named with its side rather than under a
+// caption of the pair: each list is that part of its side's date.
+TEST(SmartRecruitersHistory, DateListsNamedWithTheirSide) {
+  ScriptPage page;
+  page.open(kHookedHistoryPage);
+  step(page, "inspect");
+  page.run("document.querySelectorAll('oc-datepicker > span').forEach((caption) => caption.remove());"
+           "for (const [id, words] of [['from-month', 'From month'], ['from-year', 'From year'],"
+           " ['to-month', 'To (or expected) month'], ['to-year', 'To (or expected) year']])"
+           " document.querySelector(`label[for=${id}]`).textContent = words;");
+  const json marked = step(page, "inspect");
+  EXPECT_EQ(marked.value("editing", false), true) << marked.dump(1);
+  EXPECT_EQ(page.run("return ['from-month', 'from-year', 'to-month', 'to-year'].map((id) =>"
+                     " document.getElementById(id).getAttribute('data-tavix-history-key'));"),
+            json::array({"start_month", "start_year", "end_month", "end_year"}));
 }
 
 TEST(SmartRecruitersHistory, OpenEditorHoldingAnotherEmployer) {

@@ -176,6 +176,7 @@ Task<std::optional<StageOutcome>> inspectHistory(PreparationRun& run) {
   const json::Json answer = co_await tab->preparation().smartRecruitersHistoryStep(false);
   run.check();
   const ScanWork::HistoryInspection read = ScanWork::readHistoryInspection(answer);
+  run.progress.familyHistory = read.recognized;
   if (read.blocked) {
     co_await run.finish(false, *read.blocked);
     co_return StageOutcome::finished;
@@ -222,10 +223,13 @@ Task<StageOutcome> scanAndAttach(PreparationRun& run) {
       const std::optional<StageOutcome> attached = co_await attachResume(run);
       if (attached) co_return *attached;
     }
-    const std::optional<StageOutcome> expanded = co_await expandExperience(run);
-    if (expanded) co_return *expanded;
+    // A family's own history driver first; the generic expansion takes any history it leaves.
     const std::optional<StageOutcome> inspected = co_await inspectHistory(run);
     if (inspected) co_return *inspected;
+    if (!run.progress.familyHistory) {
+      const std::optional<StageOutcome> expanded = co_await expandExperience(run);
+      if (expanded) co_return *expanded;
+    }
   }
 
   // Approved filling starts here; the next stage records it and reads what it revealed.

@@ -40,6 +40,7 @@ struct StepProgress {
   bool scanReady = true;           // the step's form was read (or the page has none)
   bool openEditor = false;         // a SmartRecruiters history editor is open and marked
   bool openTimelineForm = false;   // a timeline's form the expansion opened waits for the fill and Save
+  bool familyHistory = false;      // the family's own history driver took this step's history
   // When approved filling started in this pass; none when it did not run.
   std::optional<std::chrono::system_clock::time_point> approvedFillStart;
   std::set<std::string> openEntryPendingFields;
@@ -54,6 +55,7 @@ struct StepProgress {
     scanReady = true;
     openEditor = false;
     openTimelineForm = false;
+    familyHistory = false;
     approvedFillStart.reset();
     openEntryPendingFields.clear();
     missingQuestions.clear();

@@ -20,6 +20,15 @@
     return "";
   };
 
+  // The date part a history field's name asks, when the name gives both its side and its part:
+  // "From month" is "start_month", "To (or expected) year" or "End date year" is "end_year".
+  const historyDatePartKey = (name) => {
+    const words = String(name ?? "").toLowerCase().replace(/[^\p{L}\p{N}]+/gu, " ").trim();
+    const found = /^(from|since|start(?:ed)?|to|until|end(?:ed)?)\b(?:.*\s)?(month|year)$/.exec(words);
+    if (!found) return null;
+    return `${/^(?:from|since|start)/.test(found[1]) ? "start" : "end"}_${found[2]}`;
+  };
+
   const historyMonthNumber = (element) => {
     if (!isElement(element)) return 0;
     const values = [text(element), attr(element, "aria-label"), attr(element, "title")].map((value) =>

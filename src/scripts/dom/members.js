@@ -83,6 +83,7 @@
         .replaceAll(">", "greater than ");
     },
     historyMonthCanonical,
+    historyDatePartKey,
     historyMonthNumber,
     historyMonthWidget,
     historyMonthVisible,
