@@ -649,6 +649,10 @@ const ORACLE_PLACE_PROMPT = /^(?:city|county|postal code|zip(?: code)?)[\s*:✱]
 const PHENOM_PROMPT = /^(?:(?:legal\s+)?(?:first|last)\s+name|city|email(?:\s+address)?|phone(?:\s+number)?)[\s*]*$/i;
 const CITY_PROMPT = /^(?:city|location)\s*\**$/i;
 const SMART_HISTORY_TYPES = ["text", "search", "textarea", "checkbox", "smart-history-month"];
+// The entry details SmartRecruiters' history input types natively; a date part ("start_year" in a
+// YYYY box) is written as any field is.
+const SMART_HISTORY_KEYS = ["title", "company", "school", "degree", "field_of_study", "location", "country", "description",
+  "start_date", "end_date", "current"];
 
 // A field of SmartRecruiters' own history editor, as that family's driver marks it; a history
 // drawn otherwise on its pages is filled as every family's is.
@@ -673,7 +677,7 @@ function historyHandOff(item) {
   }
   if (
     (item.historySection === "work" || item.historySection === "education") &&
-    item.historyKey &&
+    SMART_HISTORY_KEYS.includes(item.historyKey) &&
     SMART_HISTORY_TYPES.includes(item.type) &&
     familyEditorField(item)
   ) {

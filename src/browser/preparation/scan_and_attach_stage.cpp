@@ -172,8 +172,10 @@ Task<std::optional<StageOutcome>> expandExperience(PreparationRun& run) {
 Task<std::optional<StageOutcome>> inspectHistory(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
   run.progress.openEditor = false;
-  if (!stepOf(run).hasForm || !run.progress.scanReady) co_return std::nullopt;
-  const json::Json answer = co_await tab->preparation().smartRecruitersHistoryStep(false);
+  // A step whose history sections show only their Add controls has no form yet: it is inspected too.
+  if (!run.progress.scanReady) co_return std::nullopt;
+  if (const std::optional<FieldPlan> plan = tab->form().plan.get()) run.progress.countedPlan = plan;
+  const json::Json answer = co_await tab->preparation().smartRecruitersHistoryStep(false, false, run.progress.countedPlan);
   run.check();
   const ScanWork::HistoryInspection read = ScanWork::readHistoryInspection(answer);
   run.progress.familyHistory = read.recognized;

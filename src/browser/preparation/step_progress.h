@@ -37,10 +37,10 @@ struct StepProgress {
   std::map<std::string, std::string> historyShort;
 
   // ---- One pass ----
+  bool familyHistory = false;      // the family's own history driver takes the page's history
   bool scanReady = true;           // the step's form was read (or the page has none)
   bool openEditor = false;         // a SmartRecruiters history editor is open and marked
   bool openTimelineForm = false;   // a timeline's form the expansion opened waits for the fill and Save
-  bool familyHistory = false;      // the family's own history driver took this step's history
   // When approved filling started in this pass; none when it did not run.
   std::optional<std::chrono::system_clock::time_point> approvedFillStart;
   std::set<std::string> openEntryPendingFields;

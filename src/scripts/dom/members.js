@@ -84,6 +84,7 @@
     },
     historyMonthCanonical,
     historyDatePartKey,
+    historyFieldKey,
     historyMonthNumber,
     historyMonthWidget,
     historyMonthVisible,
