@@ -35,6 +35,12 @@
       .join(" ");
   const FIT_STATES = EQUIVALENCES.states.map(([name, code]) => [fitKey(name), fitKey(code)]);
   const FIT_COUNTRIES = EQUIVALENCES.countries.map(fitAmong);
+  // How an applicant came to a job, as sites word it ("Company Website", "Careers Page").
+  const FIT_SOURCES = EQUIVALENCES.sources.map(fitAmong);
+  const fitSource = (value) => {
+    const at = FIT_SOURCES.findIndex((names) => names.has(fitKey(value)));
+    return at >= 0 ? at : null;
+  };
   const FIT_ONGOING = EQUIVALENCES.degreeOngoing.map(fitKey);
   const FIT_LEVELS = EQUIVALENCES.degreeLevels.map((entry) => ({ level: entry.level, words: entry.words.map(fitKey) }));
   const FIT_TITLES = EQUIVALENCES.degreeTitles.map((entry) => ({
@@ -241,6 +247,8 @@
     if (country !== null && fitCountry(shown) === country) return 3;
     const state = fitState(fact);
     if (state && fitState(shown) === state) return 3;
+    const source = fitSource(fact);
+    if (source !== null && fitSource(shown) === source) return 3;
     const degree = fitDegree(fact);
     const offered = degree ? fitDegree(shown) : null;
     if (degree && offered) {

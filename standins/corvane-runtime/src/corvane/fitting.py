@@ -37,6 +37,7 @@ def _load():
         "month_abbreviations": table["monthAbbreviations"],
         "states": [(key(name), key(code)) for name, code in table["states"]],
         "countries": [{key(name) for name in names} for names in table["countries"]],
+        "sources": [{key(name) for name in names} for names in table["sources"]],
         "ongoing": [key(words) for words in table["degreeOngoing"]],
         "levels": [(entry["level"], [key(word) for word in entry["words"]]) for entry in table["degreeLevels"]],
         "titles": [(key(entry["title"]), entry["level"], [key(word) for word in entry["short"]])
@@ -109,6 +110,13 @@ def country(value):
     bare = re.sub(r"^\+\d{1,4}\s+", "", re.sub(r"^\+\d{1,4}\s*\((.+)\)$", r"\1", bare))
     text = key(bare)
     return next((at for at, names in enumerate(TABLE["countries"]) if text in names), None)
+
+
+def source(value):
+    """Which of the table's ways a site words how the applicant came to the job ("Company Website",
+    "Careers Page") a text is, or None."""
+    text = key(value)
+    return next((at for at, names in enumerate(TABLE["sources"]) if text in names), None)
 
 
 def place(value):
@@ -249,6 +257,9 @@ def rank(fact, caption, value=None):
         return 3
     code = state(fact)
     if code and state(shown) == code:
+        return 3
+    how = source(fact)
+    if how is not None and source(shown) == how:
         return 3
     wanted_degree = degree(fact)
     offered = degree(shown) if wanted_degree else None
