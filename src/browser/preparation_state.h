@@ -10,6 +10,7 @@
 
 #include "browser/application_filling_preferences.h"
 #include "browser/browser_component.h"
+#include "model/plan.h"
 #include "model/wire_review.h"
 #include "platform/async/task.h"
 #include "platform/crypto/random.h"
@@ -49,7 +50,10 @@ class PreparationState : public BrowserComponent {
   // answer ({recognized, blocked, complete, opened, changed, editing, kind, index, pendingFields,
   // saved, …}) as it came, or {} off the SmartRecruiters job host (no script runs). Writes the
   // coverage and structure diagnostics when they are on. The script call's error passes through.
-  Task<json::Json> smartRecruitersHistoryStep(bool save, bool waitForFields = false);
+  // A page read without a form of its own (sections showing only their Add controls) has no plan:
+  // `earlierPlan`, the run's latest, gives the résumé history then.
+  Task<json::Json> smartRecruitersHistoryStep(bool save, bool waitForFields = false,
+                                              std::optional<FieldPlan> earlierPlan = std::nullopt);
 
   Published<bool> isPreparingApplication{tabChanges(), false};
   Published<std::optional<BrowserReviewRun>> browserAutomationResult{tabChanges()};

@@ -650,6 +650,17 @@ const ORACLE_PLACE_PROMPT = /^(?:city|county|postal code|zip(?: code)?)[\s*:✱]
 const PHENOM_PROMPT = /^(?:(?:legal\s+)?(?:first|last)\s+name|city|email(?:\s+address)?|phone(?:\s+number)?)[\s*]*$/i;
 const CITY_PROMPT = /^(?:city|location)\s*\**$/i;
 const SMART_HISTORY_TYPES = ["text", "search", "textarea", "checkbox", "smart-history-month"];
+// The entry details SmartRecruiters' history input types natively; a date part ("start_year" in a
+// YYYY box) is written as any field is.
+const SMART_HISTORY_KEYS = ["title", "company", "school", "degree", "field_of_study", "location", "country", "description",
+  "start_date", "end_date", "current"];
+
+// A field of SmartRecruiters' own history editor, as that family's driver marks it; a history
+// drawn otherwise on its pages is filled as every family's is.
+function familyEditorField(item, control = resolveField(item)) {
+  return smartRecruitersHost && !!item.historySection && !!control
+    && !!dom.closest(control, "[data-tavix-history-section]");
+}
 
 // H1 and H2: history fields that only real typing keeps, taken before any control test.
 function historyHandOff(item) {
@@ -666,10 +677,10 @@ function historyHandOff(item) {
     return true;
   }
   if (
-    smartRecruitersHost &&
     (item.historySection === "work" || item.historySection === "education") &&
-    item.historyKey &&
-    SMART_HISTORY_TYPES.includes(item.type)
+    SMART_HISTORY_KEYS.includes(item.historyKey) &&
+    SMART_HISTORY_TYPES.includes(item.type) &&
+    familyEditorField(item)
   ) {
     handOff("nativeSmartHistory", { id: itemId(item), value: planned, label: itemLabel(item) });
     return true;
@@ -748,6 +759,8 @@ function redrawnLocationPicker(item, control) {
 function locationHandOff(item, value) {
   const label = itemLabel(item);
   if (!smartRecruitersHost || !["combobox", "text", "search"].includes(item.type)) return false;
+  // A history entry's own place is a text of the entry, not the applicant's address.
+  if (item.historySection) return false;
   if (!CITY_PROMPT.test(label) && dom.addressStateAliases(label, value).length === 0) return false;
   handOff("nativeLocations", { id: itemId(item), value, label });
   return true;
@@ -933,7 +946,7 @@ async function fillItem(item, index) {
   }
 
   const value =
-    smartRecruitersHost && item.historySection
+    familyEditorField(item, control)
       ? dom.smartHistoryText(item.historyKey, planned)
       : monthAsTheBoxWrites(control, item, planned);
   if (nativeHandOff && widgetHandOff(item, control, value)) return;
@@ -946,8 +959,7 @@ async function fillItem(item, index) {
 
   let checkboxTarget = false;
   const historyFreeText =
-    smartRecruitersHost &&
-    !!item.historySection &&
+    familyEditorField(item, control) &&
     HISTORY_FREE_TEXT_KEYS.includes(item.historyKey) &&
     elementMatches(control, "input[type=text],input[type=search],input:not([type])");
   if (historyFreeText || dom.freeTextStreetAddress(control, label)) {

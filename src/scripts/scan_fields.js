@@ -765,54 +765,17 @@
     const owner = dom.closest(control, '[data-automation-id^="formField"]');
     const ownerLabel = owner ? dom.one(owner, "label") : null;
     const description = clip([prompt, identityText, ownerLabel ? dom.text(ownerLabel) : ""].join(" ")).toLowerCase();
-    const work = kind === "work";
-    const asked = String(prompt ?? "").trim();
-    let key = null;
-    if (/currently work|current job|current.?role|currentlywork|currentemploy/.test(description)) key = "current";
-    else if (/job.?title/.test(description) || (work && /^(?:position\s+)?title\b/i.test(asked))) key = "title";
-    else if (work && /\bcity\b|location/.test(clip([asked, control.id, attr(control, "name")].join(" ")).toLowerCase())) {
-      // A job's own place ("City", "employerCity"), asked before the employer's name is looked for.
-      key = "location";
-    } else if (work && /company|employer/.test(description)) key = "company";
-    else if (!work && /school|university|institution/.test(description)) key = "school";
-    else if (!work && /degree/.test(description)) key = "degree";
-    else if (work && (/role.?description|responsibilit|job.?description/.test(description) || /^description\b/i.test(asked))) {
-      key = "description";
-    }
-    else if (!work && /field.?of.?study|major|discipline/.test(description)) key = "field_of_study";
-    else if (!work && /overall.?result|gpa/.test(description)) key = "gpa";
-    else if (/location/.test(description)) key = "location";
-    else if (/month|year/.test(description) && !oneDateControl(control)) {
-      const part = /month/.test(description) ? "month" : "year";
-      if (/from|start/.test(description)) key = `start_${part}`;
-      // A school's graduation year or month is when its entry ended.
-      else if (/to.?date|end/.test(description) || UNTIL_PROMPT.test(asked) || (!work && /graduat|complet|earned|awarded/.test(description))) {
-        key = `end_${part}`;
-      }
-    } else if (oneDateControl(control)) {
-      // One date control asked "From" or "To" (or "Start date", "End date"): a month input, or a
-      // text box whose placeholder gives the month's format ("MM/YYYY").
-      if (SINCE_PROMPT.test(asked)) key = "start_date";
-      else if (UNTIL_PROMPT.test(asked)) key = "end_date";
-    }
+    const key = dom.historyFieldKey({ work: kind === "work", asked: prompt, description, control });
     const placement = { historySection: kind, historyIndex: index };
     if (key) placement.historyKey = key;
     return placement;
   };
 
-  // One control for a whole month: a month or date input, or a text box whose placeholder gives the
-  // month's format ("MM/YYYY"), even where its own names say "month" and "year" together.
-  const oneDateControl = (control) =>
-    control.tagName === "INPUT" &&
-    (["month", "date"].includes(String(control.type).toLowerCase()) ||
-      /^(?:mm|yyyy)\s*[/.-]\s*(?:yyyy|mm)$/i.test(String(attr(control, "placeholder") ?? "").trim()));
-
-  // A history date's own question: when it began, or until when it went on.
-  const SINCE_PROMPT = /^(?:from|since|start(?:ed)?(?:\s+date)?)\b/i;
-  const UNTIL_PROMPT = /^(?:to|until|end(?:ed)?(?:\s+date)?)\b/i;
 
   const historyFor = (control, prompt) => {
-    if (smartRecruitersHost) return smartRecruitersHistory(control);
+    // SmartRecruiters' own editor marks its fields; any other history of its pages is read as
+    // every family's is.
+    if (smartRecruitersHost) return smartRecruitersHistory(control) ?? rowHistory(control, prompt, false);
     if (greenhouseBoardHost) return greenhouseHistory(control) ?? rowHistory(control, prompt, false);
     return rowHistory(control, prompt, workdayHost);
   };

@@ -25,7 +25,14 @@ const blockedResult = (text, extra = {}) => ({ recognized: true, blocked: text, 
 // A section's title: a heading, or any element the page marks as the section's title.
 const TITLE_SELECTOR = 'h1,h2,h3,h4,[role=heading],[data-test=section-title]';
 const titleText = (element) => norm(String(element.textContent || '').replace(/\*/g, ''));
-// The history section of a kind: the largest element around its title holding no other title.
+// A heading's rank (h3 is 3); a title of no rank (a data-test span) is 0.
+const titleRank = (element) => {
+  const tag = /^H([1-6])$/.exec(element.tagName);
+  if (tag) return Number(tag[1]);
+  return element.getAttribute('role') === 'heading' ? Number(element.getAttribute('aria-level')) || 2 : 0;
+};
+// The history section of a kind: the largest element around its title holding no other title,
+// save the headings of lower rank its saved entries carry ("Data Engineer" as an h4 under "Experience").
 const sectionsOf = (kind) => {
   const word = kindWord(kind);
   const titles = dom.all(document, TITLE_SELECTOR).filter(shown);
@@ -33,8 +40,10 @@ const sectionsOf = (kind) => {
   for (const title of titles.filter((element) => titleText(element) === word)) {
     let section = null;
     let node = dom.parent(title);
+    const rank = titleRank(title);
+    const below = (other) => rank > 0 && titleRank(other) > rank;
     for (let level = 0; node && level < 10 && node !== document.body; level += 1) {
-      if (titles.some((other) => dom.contains(node, other) && titleText(other) !== word)) break;
+      if (titles.some((other) => dom.contains(node, other) && titleText(other) !== word && !below(other))) break;
       section = node;
       node = dom.parent(node);
     }
@@ -79,6 +88,14 @@ const actions = (verb, kind) => {
 // 1. Only on SmartRecruiters' application pages with history sections.
 if (location.hostname !== 'jobs.smartrecruiters.com') return { recognized: false };
 const kinds = ['work', 'education'];
+// A section drawn as open entry blocks (its entries' fields in the section itself, no editor of
+// this family open) is not edited through this family's editor: the generic history expansion,
+// which adds blocks, takes the page.
+const entryField = (control) => shown(control) && !/^(?:hidden|file)$/i.test(String(control.type || ''));
+if (!kinds.some((kind) => actions('save', kind).length)
+  && kinds.some((kind) => sectionsOf(kind).some((section) => dom.all(section, 'input,select,textarea').some(entryField)))) {
+  return { recognized: false };
+}
 if (!kinds.some((kind) => actions('add', kind).length || actions('save', kind).length)) {
   // A history section with controls of its own that none of the above names is not left as done.
   const listed = (kind) => !historyEntries || !Array.isArray(historyEntries[kind]) || historyEntries[kind].length > 0;
@@ -202,7 +219,8 @@ const fieldNames = (element) => [
 // 8. One editor open.
 if (editors.length === 1) {
   const { kind, action } = editors[0];
-  const ownerLabel = kind === 'work' ? /^company\s*\**$/i : /^institution\s*\**$/i;
+  // The editor is the block around the entry's own name: its employer's, or its school's.
+  const ownerLabel = kind === 'work' ? /^(?:company|employer)(?: name)?\s*\**$/i : /^(?:institution|school|university)(?: name)?\s*\**$/i;
   let owner = null;
   let node = dom.parent(action.element);
   for (let level = 0; node && level < 10; level += 1) {
@@ -256,7 +274,16 @@ if (editors.length === 1) {
       const side = /^from\b/.test(caption) ? 'start' : /^(?:to|until)\b/.test(caption) ? 'end' : null;
       if (side) key = `${side}_${part}`;
     }
+    // A list named with its side and its part ("From month", "To (or expected) year").
+    if (!key && field.tagName === 'SELECT') key = names.map(dom.historyDatePartKey).find((value) => value) || null;
     if (!key) key = names.map((name) => keyTable[name]).find((value) => value) || null;
+    // A field the family's own words do not name is known as every family's entry field is.
+    if (!key) {
+      const identities = [field.id, field.getAttribute('name')].filter(Boolean).join(' ');
+      key = dom.historyFieldKey({
+        work: kind === 'work', asked: fieldNames(field)[0] || names[0] || '', description: `${names.join(' ')} ${identities}`.toLowerCase(), control: field,
+      });
+    }
     const type = String(field.type || '').toLowerCase();
     if (!key && type === 'month') {
       if (names.some((name) => name.startsWith('from'))) key = 'start_date';
@@ -422,8 +449,9 @@ for (const kind of kinds) {
       node = dom.parent(node);
     }
     if (!panel) return blockedResult(`Could not isolate the empty ${kind} section. No entry was added.`);
+    // Empty: nothing but its title and its Add control's words ("+ Add experience").
     const copy = norm(visibleCopy(panel));
-    if (copy !== word && copy !== `${word} add`) {
+    if (![word, `${word} add`, `${word} ${buttonText(adds[0].button)}`].includes(copy)) {
       return blockedResult(`The ${kind} section contains unrecognized existing information. Review it before adding another entry.`);
     }
   }

@@ -27,8 +27,6 @@ const fieldSelector = 'input:not([type="hidden"]):not([type="file"]),select,text
 
 // 1. Only on the experience step: Workday's "My Experience"; on another site that adds history rows
 // in place, a step showing a work experience or education section.
-// The SmartRecruiters family's own history driver, chosen as it chooses its pages, takes its pages.
-if (location.hostname === 'jobs.smartrecruiters.com') return { added: false };
 const addsRows = dom.workdayHost() || dom.oracleCXHost
   || (typeof familyByAddress !== 'undefined' && familyByAddress === true) || dom.phenomSite();
 const historyTitles = ['work experience', 'experience', 'employment', 'employment history', 'work history', 'education'];

@@ -282,8 +282,9 @@ TEST_F(AgentLayerTest, PageChangeWaitEndsWhenTheRunLetsGo) {
 }
 
 // Next on a single-page application, answered as real sites answer it: its next step after 0.4, 1.5
-// or 3 s (the address moved by pushState), its own error a second later, its fields marked invalid,
-// or nothing at all. The wait ends with the page's own answer.
+// or 3 s (the address moved by pushState), or after a "Saving…" status drawn alone in its place, its
+// own error a second later, its fields marked invalid, or nothing at all. The wait ends with the
+// page's own answer.
 struct PageAnswerCase {
   std::string label;
   std::string query;
@@ -311,6 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PageAnswerCase{"NextStepAfter400ms", "after=400", {PageChange::Kind::moved}},
                       PageAnswerCase{"NextStepAfter1500ms", "after=1500", {PageChange::Kind::moved}},
                       PageAnswerCase{"NextStepAfter3000ms", "after=3000", {PageChange::Kind::moved}},
+                      PageAnswerCase{"SavingStatusThenNextStep", "saving=1500", {PageChange::Kind::moved}},
                       PageAnswerCase{"SitesOwnError",
                                      "fails",
                                      {PageChange::Kind::pageError,

@@ -436,6 +436,7 @@ TEST(FieldScanner, NumberedHistoryRowsOfAnotherSiteGivePlacements) {
       <div class=row><h4>Work Experience 2</h4>
         <label for=r2-title>Job Title*</label><input id=r2-title>
         <span id=r2-to>To</span><input id=r2-endDate-month aria-labelledby=r2-to>
+        <label for=r2-summary>Summary</label><textarea id=r2-summary></textarea>
       </div>
       <button type=button>Add</button>
     </section>`; return true;)");
@@ -456,6 +457,7 @@ TEST(FieldScanner, NumberedHistoryRowsOfAnotherSiteGivePlacements) {
       {"r1-duties", "work", 0, "description"},
       {"r2-title", "work", 1, "title"},
       {"r2-endDate-month", "work", 1, "end_month"},
+      {"r2-summary", "work", 1, "description"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.elementId);

@@ -192,6 +192,15 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
         {"blocked", "Your résumé history was not entered: the experience and education sections of this page could "
                     "not be filled. Add the entries yourself before submitting."}},
        0},
+      {"an Add worded after its section",
+       "document.querySelector('[data-test=add-experience]').removeAttribute('data-test');"
+       "document.querySelector('oc-experience oc-button button').textContent = '+ Add experience';",
+       {{"recognized", true}, {"changed", true}, {"opened", true}, {"kind", "work"}, {"index", 0}}, 1},
+      // Entries drawn as open blocks of fields in the section are not this family's editor.
+      {"a section drawn as an open entry block",
+       "document.querySelector('oc-experience .oc-cards').innerHTML ="
+       " '<fieldset><legend>Experience 1</legend><label for=block-title>Job title</label><input id=block-title></fieldset>';",
+       {{"recognized", false}}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,6 +227,37 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
   bare.open(kHookedHistoryPage);
   bare.run(cases[2].setup);
   EXPECT_EQ(step(bare, "inspect", {{"work", json::array()}, {"education", json::array()}}), json({{"recognized", false}}));
+}
+
+// An editor worded otherwise than the family's own words ("Job title"; a date asked as a month list
+// and a year list, each named with its side rather than under a caption of the pair): each field is
+// known as every family's entry field is.
+TEST(SmartRecruitersHistory, EditorFieldsWordedOtherwiseAreKnownAsEveryFamilysAre) {
+  ScriptPage page;
+  page.open(kHookedHistoryPage);
+  step(page, "inspect");
+  page.run("document.querySelectorAll('oc-datepicker > span').forEach((caption) => caption.remove());"
+           "for (const [id, words] of [['title', 'Job title'], ['company', 'Employer *'], ['from-month', 'From month'],"
+           " ['from-year', 'From year'], ['to-month', 'To (or expected) month'], ['to-year', 'To (or expected) year']])"
+           " document.querySelector(`label[for=${id}]`).textContent = words;");
+  const json marked = step(page, "inspect");
+  EXPECT_EQ(marked.value("editing", false), true) << marked.dump(1);
+  EXPECT_EQ(page.run("return ['title', 'company', 'from-month', 'from-year', 'to-month', 'to-year'].map((id) =>"
+                     " document.getElementById(id).getAttribute('data-tavix-history-key'));"),
+            json::array({"title", "company", "start_month", "start_year", "end_month", "end_year"}));
+}
+
+// A saved entry drawn as a card under a heading of its own, one rank below the section's, is one of
+// the section's saved entries; the section is not cut short at it.
+TEST(SmartRecruitersHistory, ACardTitledByALowerHeadingIsASavedEntry) {
+  ScriptPage page;
+  page.open(kHistoryPage);
+  page.run("document.querySelector('#experience-section .cards').innerHTML ="
+           " '<article class=card><h4>Data Analyst</h4><p>Initech · March 2021 – Present</p>"
+           "<button type=button aria-label=\"Edit Data Analyst\">Edit</button><button type=button aria-label=Remove>Remove</button></article>';");
+  const json complete = step(page, "inspect");
+  EXPECT_EQ(complete.value("complete", false), true) << complete.dump(1);
+  EXPECT_EQ(page.run("return window.addClicks;"), 0);
 }
 
 TEST(SmartRecruitersHistory, OpenEditorHoldingAnotherEmployer) {

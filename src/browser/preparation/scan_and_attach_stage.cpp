@@ -172,10 +172,13 @@ Task<std::optional<StageOutcome>> expandExperience(PreparationRun& run) {
 Task<std::optional<StageOutcome>> inspectHistory(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
   run.progress.openEditor = false;
-  if (!stepOf(run).hasForm || !run.progress.scanReady) co_return std::nullopt;
-  const json::Json answer = co_await tab->preparation().smartRecruitersHistoryStep(false);
+  // A step whose history sections show only their Add controls has no form yet: it is inspected too.
+  if (!run.progress.scanReady) co_return std::nullopt;
+  if (const std::optional<FieldPlan> plan = tab->form().plan.get()) run.progress.countedPlan = plan;
+  const json::Json answer = co_await tab->preparation().smartRecruitersHistoryStep(false, false, run.progress.countedPlan);
   run.check();
   const ScanWork::HistoryInspection read = ScanWork::readHistoryInspection(answer);
+  run.progress.familyHistory = read.recognized;
   if (read.blocked) {
     co_await run.finish(false, *read.blocked);
     co_return StageOutcome::finished;
@@ -222,10 +225,13 @@ Task<StageOutcome> scanAndAttach(PreparationRun& run) {
       const std::optional<StageOutcome> attached = co_await attachResume(run);
       if (attached) co_return *attached;
     }
-    const std::optional<StageOutcome> expanded = co_await expandExperience(run);
-    if (expanded) co_return *expanded;
+    // A family's own history driver first; the generic expansion takes any history it leaves.
     const std::optional<StageOutcome> inspected = co_await inspectHistory(run);
     if (inspected) co_return *inspected;
+    if (!run.progress.familyHistory) {
+      const std::optional<StageOutcome> expanded = co_await expandExperience(run);
+      if (expanded) co_return *expanded;
+    }
   }
 
   // Approved filling starts here; the next stage records it and reads what it revealed.

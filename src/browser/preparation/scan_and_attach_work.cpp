@@ -231,6 +231,7 @@ HistoryInspection readHistoryInspection(const json::Json& answer) {
   read.changed = isTrue(answer, "changed");
   read.opened = isTrue(answer, "opened");
   read.editing = isTrue(answer, "editing");
+  read.recognized = isTrue(answer, "recognized");
   return read;
 }
 

@@ -124,6 +124,7 @@ struct HistoryInspection {
   bool changed = false;
   bool opened = false;
   bool editing = false;
+  bool recognized = false;  // the family's own history driver takes this page's history
 };
 [[nodiscard]] HistoryInspection readHistoryInspection(const json::Json& answer);
 

@@ -37,6 +37,7 @@ struct StepProgress {
   std::map<std::string, std::string> historyShort;
 
   // ---- One pass ----
+  bool familyHistory = false;      // the family's own history driver takes the page's history
   bool scanReady = true;           // the step's form was read (or the page has none)
   bool openEditor = false;         // a SmartRecruiters history editor is open and marked
   bool openTimelineForm = false;   // a timeline's form the expansion opened waits for the fill and Save
@@ -54,6 +55,7 @@ struct StepProgress {
     scanReady = true;
     openEditor = false;
     openTimelineForm = false;
+    familyHistory = false;
     approvedFillStart.reset();
     openEntryPendingFields.clear();
     missingQuestions.clear();

@@ -31,13 +31,15 @@ void writeHistoryDiagnostics(const std::string& name, const json::Json& value) {
 
 }  // namespace
 
-Task<json::Json> PreparationState::smartRecruitersHistoryStep(bool save, bool waitForFields) {
+Task<json::Json> PreparationState::smartRecruitersHistoryStep(bool save, bool waitForFields,
+                                                              std::optional<FieldPlan> earlierPlan) {
   const char* uri = webkit_web_view_get_uri(browser().webView());
   const site_urls::UriPtr parsed = site_urls::parse(uri ? uri : "");
   const char* host = parsed ? g_uri_get_host(parsed.get()) : nullptr;
   if (!host || site_urls::lowerCased(host) != "jobs.smartrecruiters.com") co_return json::Json::object();
 
-  const auto& plan = browser().form().plan.get();
+  const std::optional<FieldPlan> current = browser().form().plan.get();
+  const std::optional<FieldPlan>& plan = current ? current : earlierPlan;
   json::Json entries = nullptr;
   if (plan && plan->summary.resume_history) {
     entries = json::Json::object();

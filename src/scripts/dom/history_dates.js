@@ -20,6 +20,64 @@
     return "";
   };
 
+  // One control for a whole month: a month or date input, or a text box whose placeholder gives the
+  // month's format ("MM/YYYY"), even where its own names say "month" and "year" together.
+  const oneDateControl = (control) =>
+    control.tagName === "INPUT" &&
+    (["month", "date"].includes(String(control.type).toLowerCase()) ||
+      /^(?:mm|yyyy)\s*[/.-]\s*(?:yyyy|mm)$/i.test(String(attr(control, "placeholder") ?? "").trim()));
+
+  // A history date's own question: when it began, or until when it went on.
+  const SINCE_PROMPT = /^(?:from|since|start(?:ed)?(?:\s+date)?)\b/i;
+  const UNTIL_PROMPT = /^(?:to|until|end(?:ed)?(?:\s+date)?)\b/i;
+
+  // The detail of a history entry a field of the entry asks ("title", "company", "start_month",
+  // "end_date"…), by its question (`asked`), the words around it (`description`: the question, the
+  // control's identities and its owner's label, lower-cased) and the control itself; null when none.
+  // The field scanner places every family's entry fields by it, and a family's own editor driver
+  // asks it of a field its own table does not name.
+  const historyFieldKey = ({ work, asked: question, description, control }) => {
+    const asked = String(question ?? "").trim();
+    let key = null;
+    if (/currently work|current job|current.?role|currentlywork|currentemploy/.test(description)) key = "current";
+    else if (/job.?title/.test(description) || (work && /^(?:position\s+)?title\b/i.test(asked))) key = "title";
+    else if (work && /\bcity\b|location/.test(clean([asked, control.id, attr(control, "name")].join(" ")).toLowerCase())) {
+      // A job's own place ("City", "employerCity"), asked before the employer's name is looked for.
+      key = "location";
+    } else if (work && /company|employer/.test(description)) key = "company";
+    else if (!work && /school|university|institution/.test(description)) key = "school";
+    else if (!work && /degree/.test(description)) key = "degree";
+    else if (work && (/role.?description|responsibilit|job.?description/.test(description) || /^(?:description|summary)\b/i.test(asked))) {
+      key = "description";
+    }
+    else if (!work && /field.?of.?study|major|discipline/.test(description)) key = "field_of_study";
+    else if (!work && /overall.?result|gpa/.test(description)) key = "gpa";
+    else if (/location/.test(description)) key = "location";
+    else if (/month|year/.test(description) && !oneDateControl(control)) {
+      const part = /month/.test(description) ? "month" : "year";
+      if (/from|start/.test(description)) key = `start_${part}`;
+      // A school's graduation year or month is when its entry ended.
+      else if (/to.?date|end/.test(description) || UNTIL_PROMPT.test(asked) || (!work && /graduat|complet|earned|awarded/.test(description))) {
+        key = `end_${part}`;
+      }
+    } else if (oneDateControl(control)) {
+      // One date control asked "From" or "To" (or "Start date", "End date"): a month input, or a
+      // text box whose placeholder gives the month's format ("MM/YYYY").
+      if (SINCE_PROMPT.test(asked)) key = "start_date";
+      else if (UNTIL_PROMPT.test(asked)) key = "end_date";
+    }
+    return key;
+  };
+
+  // The date part a history field's name asks, when the name gives both its side and its part:
+  // "From month" is "start_month", "To (or expected) year" or "End date year" is "end_year".
+  const historyDatePartKey = (name) => {
+    const words = String(name ?? "").toLowerCase().replace(/[^\p{L}\p{N}]+/gu, " ").trim();
+    const found = /^(from|since|start(?:ed)?|to|until|end(?:ed)?)\b(?:.*\s)?(month|year)$/.exec(words);
+    if (!found) return null;
+    return `${/^(?:from|since|start)/.test(found[1]) ? "start" : "end"}_${found[2]}`;
+  };
+
   const historyMonthNumber = (element) => {
     if (!isElement(element)) return 0;
     const values = [text(element), attr(element, "aria-label"), attr(element, "title")].map((value) =>

@@ -87,6 +87,8 @@
         .replaceAll(">", "greater than ");
     },
     historyMonthCanonical,
+    historyDatePartKey,
+    historyFieldKey,
     historyMonthNumber,
     historyMonthWidget,
     historyMonthVisible,

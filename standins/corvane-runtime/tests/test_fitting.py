@@ -34,6 +34,9 @@ class FittingTableTest(unittest.TestCase):
         options = [{"label": "Jan", "value": "1"}, {"label": "Mar", "value": "3"}]
         self.assertEqual(fitting.fit("03", options), "3")
         self.assertIsNone(fitting.fit("07", options))
+        # A value that several options share does not name the one fitted: its caption does.
+        codes = [{"label": "Code", "value": ""}, {"label": "+1 (US)", "value": "+1"}, {"label": "+1 (CA)", "value": "+1"}]
+        self.assertEqual(fitting.fit("United States", codes), "+1 (US)")
 
 
 if __name__ == "__main__":

@@ -307,12 +307,18 @@ def fit_index(fact, options):
 
 
 def fit(fact, options):
-    """The value of the one option the answer is, or None."""
+    """The value of the one option the answer is, or None. Where other options share that value
+    ("+1" for "+1 (US)" and "+1 (CA)"), the value does not say which option is meant: its caption
+    does."""
     index = fit_index(fact, options)
     if index is None:
         return None
     option = options[index]
-    return option.get("value", option.get("label")) if isinstance(option, dict) else option
+    if not isinstance(option, dict):
+        return option
+    value = option.get("value", option.get("label"))
+    shared = sum(1 for other in options if isinstance(other, dict) and other.get("value", other.get("label")) == value)
+    return option.get("label", value) if shared > 1 and option.get("label") else value
 
 
 def shows(shown, fact):
