@@ -1,9 +1,10 @@
 // On a page that shows no application form: the posting's own way to its application on the same
 // site, as a person finds it (a link, a tab or a button named Apply or Application), followed with a
 // click. Every such entry must lead to one place (a posting's Application tab and its Apply link do;
-// an Apply button, which draws the application on the page, leads where its words say, so the same
-// button at the top and the foot of a posting is one); a link to the page itself (an anchor on it),
-// to another site, a tab already selected, or a button of a search or filter form is none.
+// an Apply button, which draws the application on the page, is taken only where no link or tab is an
+// entry, and leads where its words say, so the same button at the top and the foot of a posting is
+// one); a link to the page itself (an anchor on it), to another site, a tab already selected, or a
+// button of a search or filter form is none.
 // Answers true when it clicked one. Runs after the DOM library.
 // "Apply", "Apply now", "Apply for this job", "Apply for this job online", "Apply online for the position".
 const ENTRY = /^(?:apply(?: now| online| here)?(?: (?:for|to) (?:this|the) (?:job|position|role|opening))?(?: now| online| here)?|application|start (?:your |an )?application|i'?m interested)$/i;
@@ -48,6 +49,10 @@ const entries = dom.all(document, `a[href],[role=tab],${BUTTONS}`).filter((eleme
   try { url = new URL(href, location.href); } catch (error) { return false; }
   return /^https?:$/.test(url.protocol) && url.origin === here.origin && !samePage(url);
 });
+// A button does not say where it leads: it is the entry only where no link or tab is one (beside an
+// Application tab or an Apply link, those are followed).
+const addressed = entries.filter((element) => element.getAttribute('href') !== null || element.getAttribute('role') === 'tab');
+if (addressed.length) entries.splice(0, entries.length, ...addressed);
 if (entries.length === 0) return false;
 const place = (element) => {
   const href = element.getAttribute('href');
