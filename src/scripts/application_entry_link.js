@@ -1,7 +1,10 @@
 // On a page that shows no application form: the posting's own way to its application on the same
-// site, as a person finds it (a link or a tab named Apply or Application), followed with a click.
-// Every such entry must lead to one place (a posting's Application tab and its Apply link do); a
-// link to the page itself (an anchor on it), to another site, or a tab already selected is none.
+// site, as a person finds it (a link, a tab or a button named Apply or Application), followed with a
+// click. Every such entry must lead to one place (a posting's Application tab and its Apply link do;
+// an Apply button, which draws the application on the page, is taken only where no link or tab is an
+// entry, and leads where its words say, so the same button at the top and the foot of a posting is
+// one); a link to the page itself (an anchor on it), to another site, a tab already selected, or a
+// button of a search or filter form is none.
 // Answers true when it clicked one. Runs after the DOM library.
 // "Apply", "Apply now", "Apply for this job", "Apply for this job online", "Apply online for the position".
 const ENTRY = /^(?:apply(?: now| online| here)?(?: (?:for|to) (?:this|the) (?:job|position|role|opening))?(?: now| online| here)?|application|start (?:your |an )?application|i'?m interested)$/i;
@@ -24,21 +27,37 @@ const isEntry = (element) => {
 const here = new URL(location.href);
 const samePage = (url) => url.origin === here.origin && url.pathname.replace(/\/$/, '') === here.pathname.replace(/\/$/, '')
   && url.search === here.search;
-const entryLabel = (element) => dom.clean(dom.text(element) || element.getAttribute('aria-label') || '');
-const entries = dom.all(document, 'a[href],[role=tab]').filter((element) => {
+const entryLabel = (element) => dom.clean(dom.text(element) || (element.matches('input') ? element.value : '')
+  || element.getAttribute('aria-label') || '');
+const BUTTONS = 'button,[role=button],input[type=button],input[type=submit]';
+const isButton = (element) => element.matches(BUTTONS) && !element.matches('a[href]');
+// A button among a form's or a search's own fields applies those fields (a search's "Apply now"
+// filter), not the posting.
+const amongFields = (element) => {
+  const holder = element.closest('form,[role=search]');
+  return !!holder && dom.all(holder, 'input,select,textarea').some((field) => field !== element
+    && !['hidden', 'button', 'submit', 'reset', 'image'].includes((field.getAttribute('type') || '').toLowerCase()));
+};
+const entries = dom.all(document, `a[href],[role=tab],${BUTTONS}`).filter((element) => {
   if (!dom.visible(element) || element.disabled || element.getAttribute('aria-disabled') === 'true') return false;
   if (!isEntry(element)) return false;
   if (element.getAttribute('aria-selected') === 'true' || element.getAttribute('aria-current') === 'page') return false;
   const href = element.getAttribute('href');
-  if (href === null) return element.getAttribute('role') === 'tab';
+  if (href === null && element.getAttribute('role') === 'tab') return true;
+  if (href === null) return isButton(element) && !amongFields(element);
   let url;
   try { url = new URL(href, location.href); } catch (error) { return false; }
   return /^https?:$/.test(url.protocol) && url.origin === here.origin && !samePage(url);
 });
+// A button does not say where it leads: it is the entry only where no link or tab is one (beside an
+// Application tab or an Apply link, those are followed).
+const addressed = entries.filter((element) => element.getAttribute('href') !== null || element.getAttribute('role') === 'tab');
+if (addressed.length) entries.splice(0, entries.length, ...addressed);
 if (entries.length === 0) return false;
 const place = (element) => {
   const href = element.getAttribute('href');
-  return href === null ? `tab:${entryLabel(element).toLowerCase()}` : new URL(href, location.href).href.replace(/#.*$/, '');
+  if (href !== null) return new URL(href, location.href).href.replace(/#.*$/, '');
+  return `${element.getAttribute('role') === 'tab' ? 'tab' : 'button'}:${entryLabel(element).toLowerCase()}`;
 };
 if (new Set(entries.map(place)).size !== 1) return false;
 entries[0].click();

@@ -1,8 +1,8 @@
 // A cheap probe around an agent action: whether the page is ready for the next observation, a
 // signature of its visible controls that changes whenever their state does, the step's identity (its
 // address, headings and fields), the error it shows (its alerts' words, its fields marked invalid) and
-// how long the document has been quiet, by a mutation observer the first probe installs. Runs after
-// the DOM library.
+// how long the document has been quiet, by a mutation observer the first probe installs, and how many
+// controls it shows. Runs after the DOM library.
 const readinessForward = /^(?:next|continue|save (?:and|&) continue)$/i;
 const readinessTextual = 'button,a,[role=button],[role=option],[role=heading],h1,h2,h3,[role=alert]';
 const readinessElements = dom.all(document,
@@ -65,11 +65,17 @@ const alertText = dom.all(document, '[role=alert],[aria-live=assertive]')
   .filter((element) => dom.visible(element))
   .map((element) => dom.clean(dom.text(element))).filter(Boolean).join(' ').slice(0, 300);
 const invalidCount = dom.all(document, '[aria-invalid=true]').filter((element) => dom.visible(element)).length;
+// What a person can work with on the page: its visible fields, buttons and links (not its headings,
+// alerts or a spinner's busy mark).
+const controlCount = readinessElements.filter((element) => element.matches(
+  'button,a[href],input,textarea,select,[role=button],[role=combobox],[role=checkbox],[role=radio],[role=option]')
+  && !(element.tagName === 'INPUT' && String(element.type).toLowerCase() === 'hidden')).length;
 return {
   step: JSON.stringify([location.href, stepHeadings, stepFields]),
   alert: alertText,
   invalid: invalidCount,
   quiet: Math.max(0, Math.round(performance.now() - mutationWatch.last)),
+  controls: controlCount,
   ready: document.readyState !== 'loading' && !!document.body && !readinessBusy,
   signature: JSON.stringify([location.href, Math.round(window.scrollX), Math.round(window.scrollY), dialogScroll, readinessRows]),
 };

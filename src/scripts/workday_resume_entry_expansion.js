@@ -71,7 +71,7 @@ const saving = typeof operation !== 'undefined' && operation === 'save';
 // An Add control's words, without the glyph an icon draws beside them ("+ Add Another").
 const addWords = (element) => clean(dom.text(element)).replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '');
 const addControl = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
-  && /^add(?: another| new| an?)?(?: (?:work |professional )?experience| education| employment| job| position| school| degree)?$/i
+  && /^add(?: another| new| an?)?(?: (?:(?:previous|prior|past|former|outside) )?(?:(?:work |professional )?experience|employment|work history)| education| job| position| school| degree)?$/i
     .test(addWords(element));
 const numberedRow = (title) => new RegExp(`^${title}\\s+(\\d+)$`);
 const rowHeadingsOf = (title, within) => dom.all(within, headingSelector).filter((element) =>

@@ -1,5 +1,7 @@
 #include "sites/action_waits.h"
 
+#include <algorithm>
+
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
 
@@ -13,7 +15,18 @@ EmbeddedActionReadiness EmbeddedActionReadiness::fromJson(const json::Json& obje
   state.alert = json::required<std::string>(object, "alert");
   state.invalid = json::required<std::int64_t>(object, "invalid");
   state.quiet = json::required<std::int64_t>(object, "quiet");
+  state.controls = json::required<std::int64_t>(object, "controls");
   return state;
+}
+
+std::optional<bool> FramedStepWait::answer(std::chrono::milliseconds elapsed,
+                                           const std::vector<EmbeddedActionReadiness>& frames) {
+  const bool drawn = std::ranges::any_of(frames, [](const EmbeddedActionReadiness& frame) {
+    return frame.ready && frame.controls > 0 && std::chrono::milliseconds(frame.quiet) >= kQuiet;
+  });
+  if (drawn) return true;
+  if (elapsed >= kDeadline) return false;
+  return std::nullopt;
 }
 
 std::optional<PageChange> PageChangeWait::answer(std::chrono::milliseconds elapsed,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/json/json.h"
 
@@ -16,7 +17,8 @@ namespace tavix {
 
 // The page's readiness as the readiness script reads it; two states differ when their signatures do.
 // `step` names the step shown (its address, headings and fields), `alert` the words of its visible
-// alerts, `invalid` how many fields it marks invalid, `quiet` how long (ms) its document has not changed.
+// alerts, `invalid` how many fields it marks invalid, `quiet` how long (ms) its document has not changed,
+// `controls` how many fields, buttons and links it shows.
 struct EmbeddedActionReadiness {
   std::string signature;
   bool ready = false;
@@ -24,6 +26,7 @@ struct EmbeddedActionReadiness {
   std::string alert = "";
   std::int64_t invalid = 0;
   std::int64_t quiet = 0;
+  std::int64_t controls = 0;
   static EmbeddedActionReadiness fromJson(const json::Json& object);  // every key required
 };
 
@@ -68,6 +71,17 @@ struct PageChangeWait {
   bool advancing = false;
   std::optional<EmbeddedActionReadiness> last;
   std::optional<std::chrono::milliseconds> stableSince;
+};
+
+// The wait for a page whose form is only its embedded application frames while they draw the step:
+// on until one of the frames shows controls of its own, ready and quiet for kQuiet (drawn), or
+// kDeadline (not drawn). The rule is pure: the browser's loop reads every frame it holds and asks it
+// after each round of probes, with the states it could read.
+struct FramedStepWait {
+  static constexpr std::chrono::milliseconds kQuiet{150};
+  static constexpr std::chrono::milliseconds kDeadline{10'000};
+  // True once drawn, false at the deadline, none while the wait goes on.
+  static std::optional<bool> answer(std::chrono::milliseconds elapsed, const std::vector<EmbeddedActionReadiness>& frames);
 };
 
 // Whether a click on `label` asks the page for its next step (Next, Continue, Save and Continue, Review).

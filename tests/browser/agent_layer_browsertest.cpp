@@ -321,6 +321,38 @@ INSTANTIATE_TEST_SUITE_P(
                       PageAnswerCase{"NoAnswer", "never", {PageChange::Kind::unchanged}}),
     testing::caseName<PageAnswerCase>);
 
+// A page whose application is only an embedded frame that shows a spinner, then draws its step in
+// its own time (0.6 or 2.5 s) or never: the wait ends with the step drawn, or says none was.
+struct FramedStepCase {
+  std::string label;
+  std::string query;
+  bool drawn;
+};
+
+class FramedStepWaitTest : public AgentLayerTest, public ::testing::WithParamInterface<FramedStepCase> {};
+
+TEST_P(FramedStepWaitTest, WaitsForTheFrameToDrawItsStep) {
+  const FramedStepCase& c = GetParam();
+  load(browser_, site(std::string("jobs.example-careers.test/browser/framed-step.html?") + c.query));
+  EXPECT_EQ(blockOn(browser_->agent().waitForFramedStep([] { return true; })), c.drawn);
+  const json fields = run(browser_, "const frame = document.getElementById('application').contentDocument;"
+                                    "return frame ? frame.querySelectorAll('input').length : -1;");
+  EXPECT_EQ(fields, c.drawn ? 2 : 0) << "the wait ended with the step as the frame shows it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FramedStepWaitTest,
+                         ::testing::Values(FramedStepCase{"StepAfter600ms", "after=600", true},
+                                           FramedStepCase{"StepAfter2500ms", "after=2500", true},
+                                           FramedStepCase{"NoStep", "never", false}),
+                         testing::caseName<FramedStepCase>);
+
+TEST_F(AgentLayerTest, FramedStepWaitEndsWhenTheRunLetsGo) {
+  load(browser_, site("jobs.example-careers.test/browser/framed-step.html?never"));
+  int asked = 0;
+  EXPECT_FALSE(blockOn(browser_->agent().waitForFramedStep([&] { return ++asked < 2; })));
+  EXPECT_EQ(asked, 2) << "returns once the preparation no longer owns the page";
+}
+
 // The posting's description wherever its board renders it: the largest block of text around the
 // heading that names the job, outside the application form, the navigation and the page's chrome.
 TEST_F(AgentLayerTest, PostingDescriptionIsTheLargestBlockAroundItsTitle) {

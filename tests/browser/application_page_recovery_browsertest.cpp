@@ -83,6 +83,21 @@ TEST_F(PageRecovery, FollowsThePostingsOneEntryToItsApplication) {
        "join"},
       {"a filter control named for applying", R"(<a id="remote" class="apply-filters-btn" href="/jobs?remote=1">Apply remote filter</a>)", ""},
       {"an Apply class on other words", R"(<a id="faq" class="apply-link" href="/faq">How we hire</a>)", ""},
+      {"an Apply button that draws the application on the page, named for the job",
+       R"(<h1>Senior Analyst</h1><button type="button" id="apply-now" aria-label="Apply now for Senior Analyst">Apply now</button>)",
+       "apply-now"},
+      {"the same Apply button at the top and the foot of the posting",
+       R"(<button type="button" id="top">Apply</button><p>Help us build.</p><div role="button" id="foot">Apply</div>)", "top"},
+      {"an Apply button beside an Apply link",
+       R"(<button type="button" id="here">Apply now</button><a id="there" href="/jobs/77/apply">Apply</a>)", "there"},
+      {"an Apply button beside the Application tab",
+       R"(<div role="tablist"><a id="overview" role="tab" aria-selected="true" href="/browser/posting-entry.html">Overview</a>)"
+       R"(<a id="app" role="tab" aria-selected="false" href="/jobs/77/application">Application</a></div>)"
+       R"(<button type="button" id="apply-job">Apply for this Job</button>)",
+       "app"},
+      {"the Apply button of a search form",
+       R"(<form role="search"><input name="keywords" value="analyst"><button type="submit" id="search-apply">Apply</button></form>)",
+       ""},
   };
   for (const EntryCase& c : cases) {
     browser_.load("http://jobs.example-careers.test/browser/posting-entry.html");

@@ -158,6 +158,35 @@ TEST(AgentRecords, PageChangeWaitAnswersWithThePagesOwnChange) {
   }
 }
 
+// A frame's state: its controls, how long it has been quiet, whether it is ready.
+EmbeddedActionReadiness frameState(std::int64_t controls, std::int64_t quiet, bool ready = true) {
+  EmbeddedActionReadiness state = pageState("s", "step", "", 0, quiet, ready);
+  state.controls = controls;
+  return state;
+}
+
+TEST(AgentRecords, FramedStepWaitEndsWhenAFrameShowsItsStepAtRest) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    milliseconds elapsed;
+    std::vector<EmbeddedActionReadiness> frames;
+    std::optional<bool> answer;
+  };
+  const Case cases[] = {
+      {"no frame read yet", 100ms, {}, std::nullopt},
+      {"a frame still showing its spinner", 900ms, {frameState(0, 600)}, std::nullopt},
+      {"controls still being drawn", 900ms, {frameState(12, 40)}, std::nullopt},
+      {"controls drawn while the document still loads", 900ms, {frameState(12, 400, false)}, std::nullopt},
+      {"the step drawn and at rest", 1'200ms, {frameState(12, 150)}, true},
+      {"an empty frame beside the drawn one", 1'200ms, {frameState(0, 5'000), frameState(3, 300)}, true},
+      {"the step drawn at once", 0ms, {frameState(5, 2'000)}, true},
+      {"nothing drawn by the deadline", FramedStepWait::kDeadline, {frameState(0, 9'000)}, false},
+      {"no frame to read by the deadline", FramedStepWait::kDeadline, {}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FramedStepWait::answer(c.elapsed, c.frames), c.answer) << c.name;
+}
+
 TEST(AgentRecords, AdvancingControlsAndTheirRefusal) {
   for (const char* label : {"Next", "  Continue ", "Save and Continue", "Save & Continue", "Review", "Next step",
                             "Continue →", "Review Application", "Proceed"}) {

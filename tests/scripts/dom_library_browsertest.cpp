@@ -61,7 +61,9 @@ TEST_F(DomLibrary, PromptPatterns) {
   const std::vector<PatternCase> sections = {
       {"  Work   Experience 2 ", "work experience 2"}, {"Schooling 2", "education 2"},
       {"Education (Completed Degrees Only)", "education"}, {"Schooling (completed degrees only) 3", "education 3"},
-      {"Schooling history", "schooling history"}};
+      {"Schooling history", "schooling history"}, {"Previous Employment", "employment"},
+      {"Prior Work Experience 2", "work experience 2"}, {"Outside Work Experience", "work experience"},
+      {"Previous Employers", "previous employers"}};
   inputs = json::array();
   for (const auto& c : sections) inputs.push_back(c.input);
   expectMapped(this, mapMember("workdaySectionName", inputs), sections);

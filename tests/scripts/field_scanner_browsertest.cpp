@@ -516,6 +516,18 @@ TEST(FieldScanner, EntriesOfAHistorySectionAreToldApartByTheirNumbers) {
   constexpr const char* kLoneDigits = R"(
     <div><h3>Experience</h3><label for=question_40112001>Years with Python</label><input id=question_40112001>
       <label for=question_40112002>Job title you want</label><input id=question_40112002></div>)";
+  // A section of past jobs under a heading that places it in the past, each block under its own
+  // numbered heading, a job to the present ticked as "Present Employer".
+  constexpr const char* kPrevious = R"(
+    <div><h2>Previous Employment</h2>
+      <div><h4>Previous Employment 1</h4><label for=owe_employer_1>Employer Name *</label><input id=owe_employer_1>
+        <label for=owe_title_1>Job Title *</label><input id=owe_title_1>
+        <label><input type=checkbox id=owe_present_1> Present Employer</label></div>
+      <div><h4>Previous Employment 2</h4><label for=owe_employer_2>Employer Name *</label><input id=owe_employer_2>
+        <label for=owe_title_2>Job Title *</label><input id=owe_title_2>
+        <label><input type=checkbox id=owe_present_2> Present Employer</label></div></div>
+    <div><h2>Education</h2><label for=edu_school_1>School</label><input id=edu_school_1>
+      <label for=edu_major_1>Major</label><input id=edu_major_1></div>)";
   // Editors the history expansion opened and marked with their entries, asked in short words.
   constexpr const char* kEditors = R"(
     <div role=dialog data-tavix-history-entry=work data-tavix-history-index=1>
@@ -536,6 +548,9 @@ TEST(FieldScanner, EntriesOfAHistorySectionAreToldApartByTheirNumbers) {
       {"a company of the first job, from 1", kFromOne, "employment_company_name_1", "work", 0, "company"},
       {"a start year of the second job, from 1", kFromOne, "employment_start_year_2", "work", 1, "start_year"},
       {"a lone question ending in digits", kLoneDigits, "question_40112002", nullptr, 0, nullptr},
+      {"an employer of previous employment", kPrevious, "owe_employer_1", "work", 0, "company"},
+      {"a title of the second previous job", kPrevious, "owe_title_2", "work", 1, "title"},
+      {"a present employer", kPrevious, "owe_present_1", "work", 0, "current"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " (" + c.elementId + ")");

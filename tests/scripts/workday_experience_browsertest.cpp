@@ -318,12 +318,16 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
     int work, education;              // the résumé's entries
     int workAfter, educationAfter;    // the blocks the page shows after the expansion
     json shortKinds;                  // the sections answered as short
+    const char* workHeading = "Employment";    // the heading of the section of jobs
+    const char* workAdd = "+ Add another";     // the words of its Add control
   };
   const Case cases[] = {
       {"two jobs and two schools", 1, 1, true, false, 2, 2, 2, 2, json::array()},
       {"already holding the résumé's entries", 2, 2, true, false, 2, 2, 2, 2, json::array()},
       {"no Add control: no place for another", 1, 1, false, false, 2, 2, 1, 1, json::array()},
       {"an Add that draws nothing", 1, 1, true, true, 2, 1, 1, 1, json::array({"workExperience"})},
+      {"a section of previous employment", 1, 1, true, false, 2, 1, 2, 1, json::array(),
+       "Previous Employment", "Add Previous Employment"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,10 +338,11 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
         <label for="title-${n}">Title</label><input id="title-${n}"></div>`;
       const school = (n) => `<div class="education--form"><h3>Education</h3><label for="edu_school--${n}">School</label>
         <input id="edu_school--${n}"><label for="edu_degree--${n}">Degree</label><input id="edu_degree--${n}"></div>`;
-      const add = (id) => addControls ? `<button type="button" id="${id}"><span aria-hidden="true">+</span> Add another</button>` : '';
+      const words = (text) => text.replace(/^\+ /, '<span aria-hidden="true">+</span> ');
+      const add = (id, text) => addControls ? `<button type="button" id="${id}">${words(text)}</button>` : '';
       document.body.innerHTML = `<form><h2>Apply for this job</h2><label for="first">First Name</label><input id="first">
-        <div id="education-section"><div id="schools"></div>${add('add-school')}</div>
-        <div id="employment-section"><h3>Employment</h3><div id="jobs"></div>${add('add-job')}</div>
+        <div id="education-section"><div id="schools"></div>${add('add-school', '+ Add another')}</div>
+        <div id="employment-section"><h3>${workHeading}</h3><div id="jobs"></div>${add('add-job', workAdd)}</div>
         <h3>Voluntary Self-Identification</h3><label for="gender">Gender</label><input id="gender">
         <button type="submit">Submit application</button></form>`;
       const counts = { jobs: 0, schools: 0 };
@@ -355,7 +360,7 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
       }
       return true;
     )JS", {{"workBlocks", c.workBlocks}, {"educationBlocks", c.educationBlocks}, {"addControls", c.addControls},
-           {"addDrawsNothing", c.addDrawsNothing}});
+           {"addDrawsNothing", c.addDrawsNothing}, {"workHeading", c.workHeading}, {"workAdd", c.workAdd}});
     const json result = expandEntries(page, c.work, c.education);
     EXPECT_FALSE(result.contains("blocked")) << result.dump(1);
     EXPECT_EQ(page.run("return document.querySelectorAll('.employment--form').length;"), c.workAfter) << result.dump(1);

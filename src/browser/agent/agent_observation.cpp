@@ -185,4 +185,36 @@ Task<PageChange> PageAgent::waitForPageChange(std::optional<EmbeddedActionReadin
   }
 }
 
+Task<bool> PageAgent::waitForFramedStep(std::function<bool()> isCurrent) {
+  auto self = browser().shared_from_this();
+  constexpr std::chrono::milliseconds kProbeTimeout{2'000};
+  const Clock::time_point start = Clock::now();
+  while (true) {
+    co_await checkCancellation();
+    if (!isCurrent()) co_return false;
+    std::vector<EmbeddedActionReadiness> states;
+    // Read into a vector first: a frame may go while another is read.
+    const std::vector<FrameInfo> frames = browser().webFrames().frames();
+    for (const FrameInfo& frame : frames) {
+      if (frame.isMainFrame) continue;
+      try {
+        // Named before the await: GCC 12 destroys a temporary made inside the awaited expression twice.
+        Task<nlohmann::json> probing =
+            browser().webFrames().call(frame, embeddedActionReadinessScript(), nlohmann::json::object(), kProbeTimeout);
+        const nlohmann::json result = co_await std::move(probing);
+        if (result.is_object()) states.push_back(EmbeddedActionReadiness::fromJson(result));
+      } catch (const CancellationError&) {
+        throw;
+      } catch (...) {
+        // A frame between documents, or gone, is read at the next round.
+      }
+    }
+    co_await checkCancellation();
+    if (!isCurrent()) co_return false;
+    if (const std::optional<bool> drawn = FramedStepWait::answer(since(start), states)) co_return *drawn;
+    const auto remaining = FramedStepWait::kDeadline - since(start);
+    co_await sleepFor(std::clamp(remaining, std::chrono::milliseconds(1), std::chrono::milliseconds(50)));
+  }
+}
+
 }  // namespace tavix

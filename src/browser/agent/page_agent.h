@@ -38,6 +38,11 @@ class PageAgent : public BrowserComponent {
   // the run no longer owns the tab.
   Task<PageChange> waitForPageChange(std::optional<EmbeddedActionReadiness> before, bool advancing,
                                      std::function<bool()> isCurrent);
+  // The wait for a page whose form is only its embedded frames while they draw the step, read in
+  // every frame below the main one by the rule of `FramedStepWait`: true once a frame shows its
+  // controls and came to rest, false at the deadline or once `isCurrent` says the run no longer owns
+  // the tab.
+  Task<bool> waitForFramedStep(std::function<bool()> isCurrent);
   // Actions (agent_actions.cpp) and the Workday experience step (agent_workday.cpp).
   Task<void> executeEmbeddedAction(EmbeddedBrowserAction action, EmbeddedBrowserSnapshot snapshot);
   Task<std::optional<WorkdayStepInspection>> inspectWorkdayExperienceStep(bool expand);

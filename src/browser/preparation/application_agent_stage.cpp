@@ -190,7 +190,7 @@ Task<StageOutcome> applicationAgent(PreparationRun& run) {
   }
 
   if (run.framedStepDrawing()) {
-    co_await sleepFor(std::chrono::milliseconds(500));
+    co_await run.awaitFramedStep();
     co_return StageOutcome::nextPass;  // the next pass scans the frame again
   }
   AgentWork::prepareSnapshot(snapshot, run.autofill, run.progress.scanReady, missing);

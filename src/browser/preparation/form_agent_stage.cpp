@@ -21,7 +21,6 @@ namespace tavix {
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace Agent = FormAgentWork;
 
 EmbeddedBrowserSnapshot& agentStep(PreparationRun& run) {
@@ -67,7 +66,7 @@ Task<bool> runFormAgent(PreparationRun& run) {
     if (!head.ask) co_return true;
     run.check();
     if (run.framedStepDrawing()) {
-      co_await sleepFor(500ms);
+      co_await run.awaitFramedStep();
       co_return false;  // the next pass scans the frame again
     }
     EmbeddedBrowserSnapshot& step = agentStep(run);
@@ -156,7 +155,7 @@ Task<StageOutcome> recoverContextAndFormAgent(PreparationRun& run) {
   }
 
   if (run.framedStepDrawing()) {
-    co_await sleepFor(500ms);
+    co_await run.awaitFramedStep();
     co_return StageOutcome::nextPass;  // the next pass scans the frame again
   }
   const bool handsOver = co_await runFormAgent(run);

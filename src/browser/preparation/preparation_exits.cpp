@@ -58,6 +58,9 @@ std::string withEntryNotes(std::string message, const std::vector<std::string>& 
 Task<void> PreparationRun::finish(bool ready, std::string message, std::vector<std::string> missing) {
   check();
   if (!run) co_return;
+  // Wherever the run ends (before any step was read, at a posting whose entry it followed, at an
+  // identity step), a run that continues it learns where this one began.
+  keepLearnedSteps();
   if (keptExistingResume) {
     if (std::ranges::find(missing, std::string(kKeptResumeItem)) == missing.end()) missing.emplace_back(kKeptResumeItem);
     ready = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "answers/application_preparation.h"
+#include "browser/agent/page_agent.h"
 #include "browser/browser_model.h"
 #include "sites/url_rules.h"
 #include "browser/preparation_state.h"
@@ -232,8 +233,11 @@ Task<OracleEntryOutcome> PreparationRun::enterOracleApplication(std::optional<st
   co_return co_await handleOracleApplicationEntry(modelRef, tab, std::move(approvedEmail), oracleProgress, checker());
 }
 
+namespace {
+constexpr int kFramedStepLooks = 8;
+}  // namespace
+
 bool PreparationRun::framedStepDrawing() {
-  constexpr int kFramedStepLooks = 8;
   if (!observation) return false;
   const EmbeddedBrowserSnapshot& shown = *observation;
   if (!shown.hasForm || shown.frame || !shown.controls.empty() || !shown.blocked.empty() || shown.final) {
@@ -244,6 +248,21 @@ bool PreparationRun::framedStepDrawing() {
   framedStepLooks += 1;
   setMessage("Waiting for the employer's next step…");
   return true;
+}
+
+Task<void> PreparationRun::awaitFramedStep() {
+  // The test and the task are named before the await: GCC 12 destroys a lambda's captures made
+  // inside the awaited expression twice.
+  std::function<bool()> current = [this, shown = tab] {
+    if (model.activeBrowser() != shown) return false;
+    check();
+    return true;
+  };
+  Task<bool> waiting = tab->agent().waitForFramedStep(std::move(current));
+  const bool drawn = co_await std::move(waiting);
+  check();
+  // Frames that drew nothing by the deadline: the next pass judges the page as it is.
+  if (!drawn) framedStepLooks = kFramedStepLooks;
 }
 
 Task<OracleEntryOutcome> PreparationRun::enterSentCode(std::optional<std::string> approvedEmail) {

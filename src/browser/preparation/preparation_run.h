@@ -136,6 +136,10 @@ class PreparationRun {
   // nothing in it yet). True, counted, while the page is to be read again (at most eight times in a
   // row) before the agent judges it; the count starts again at a page that shows controls.
   bool framedStepDrawing();
+  // After framedStepDrawing(): waits on the page until one of its frames shows the controls of its
+  // step and comes to rest (PageAgent::waitForFramedStep); frames that draw nothing by the wait's
+  // deadline end the looks, so the next pass judges the page as it is.
+  Task<void> awaitFramedStep();
   // The code a page of any other family asks for (sent_code_entry.h).
   Task<OracleEntryOutcome> enterSentCode(std::optional<std::string> approvedEmail);
   Task<OracleEntryOutcome> enterOracleApplication(std::optional<std::string> approvedEmail);

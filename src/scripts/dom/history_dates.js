@@ -39,7 +39,11 @@
   const historyFieldKey = ({ work, asked: question, description, control }) => {
     const asked = String(question ?? "").trim();
     let key = null;
-    if (/currently work|current job|current.?role|currentlywork|currentemploy/.test(description)) key = "current";
+    // "I currently work here", "Current role", "Present Employer", "Present position": the job runs
+    // to the present (not "Present employer name", the company asked).
+    if (/currently work|current job|current.?role|currentlywork|currentemploy|present.?(?:employer|job|position|role)(?!.?name)/.test(description)) {
+      key = "current";
+    }
     else if (/job.?title/.test(description) || (work && /^(?:position\s+)?title\b/i.test(asked))) key = "title";
     else if (work && /\bcity\b|location/.test(clean([asked, control.id, attr(control, "name")].join(" ")).toLowerCase())) {
       // A job's own place ("City", "employerCity"), asked before the employer's name is looked for.

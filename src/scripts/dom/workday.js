@@ -4,11 +4,14 @@
   const WORKDAY_PICKER_SELECTOR =
     'button[aria-haspopup="listbox"],button[aria-haspopup="true"],button[data-automation-id="selectWidget"],[role="button"][aria-haspopup="listbox"],[role="button"][aria-haspopup="true"],[role="button"][data-automation-id="selectWidget"]';
 
+  // A section of past work under a word that places it in the past or outside the employer
+  // ("Previous Employment", "Prior Work Experience", "Outside Work Experience") is that section.
   const workdaySectionName = (headingText) =>
     clean(headingText)
       .toLowerCase()
       .replace(/^(?:education|schooling)\s*\(\s*completed degrees only\s*\)(?=\s+\d+$|$)/, "education")
-      .replace(/^schooling(?=\s+\d+$|$)/, "education");
+      .replace(/^schooling(?=\s+\d+$|$)/, "education")
+      .replace(/^(?:previous|prior|past|former|outside)\s+(?=(?:employment(?: history)?|work experience|work history|experience)(?=\s+\d+$|$))/, "");
 
   const SPONSORSHIP_DETAILS =
     /^(?:(?:if yes|in the text box below),? )?(?:please )?(?:(?:provide|give) (?:additional )?details (?:on|about)|describe|explain) your (?:required |employment |visa )?sponsorship(?: (?:requirements|needs))?[\s?.:*✱]*$/i;

@@ -16,8 +16,11 @@ MAX_ATTEMPTS = 2  # times the same answer is entered into one field before the f
 FIELD_ACTIONS = ("input", "select", "query_catalog")
 CATALOG_CAPABILITY = "workday-catalog-query-v1"
 _ADVANCE = re.compile(r"^(next|continue|save and continue|save & continue|review)(\b|$)", re.IGNORECASE)
-_APPLY = re.compile(r"^(apply( now| for this (job|position|role))?|i'?m interested|start (your )?application)$",
-                    re.IGNORECASE)
+# A posting's entry to its application in the words postings use ("Apply", "Apply now", "Apply for this
+# job online", "Apply online for the position", "Apply to this role"), the same words the application's
+# own entry follower takes.
+_APPLY = re.compile(r"^(apply( now| online| here)?( (for|to) (this|the) (job|position|role|opening))?( now| online| here)?"
+                    r"|i'?m interested|start (your |an )?application)$", re.IGNORECASE)
 _CHOICE_TYPES = ("radio", "checkbox")
 _NOT_FIELDS = ("button", "submit", "link", "a", "reset", "image")
 _TRUE = ("yes", "true", "checked", "on", "1")
