@@ -36,6 +36,16 @@ function scannedFieldID(element) {
   }
 }
 
+// An input drawn as a button shows its value as its caption (an image button its alternative
+// text); a submit button without a value shows the browser's own "Submit".
+function inputButtonCaption(element) {
+  if (element.tagName !== 'INPUT') return '';
+  const type = String(element.type || '').toLowerCase();
+  if (type === 'image') return element.getAttribute('alt') || '';
+  if (type === 'submit') return element.hasAttribute('value') ? element.value : 'Submit';
+  return type === 'button' || type === 'reset' ? element.value : '';
+}
+
 function label(element) {
   const group = scannedChoice(element);
   const candidates = [
@@ -45,6 +55,7 @@ function label(element) {
     () => dom.labels(element).map((item) => dom.text(item)).join(' '),
     () => element.getAttribute('placeholder'),
     () => (element.matches('button,a,[role=button],[role=option]') ? dom.text(element) : ''),
+    () => inputButtonCaption(element),
     () => element.getAttribute('name'),
     () => element.id,
   ];

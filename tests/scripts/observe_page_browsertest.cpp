@@ -251,5 +251,37 @@ TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
                                           "Are you willing to join the on-call rotation?", "How did you hear about us?"}));
 }
 
+// Tests that a button drawn by an input is known by the caption it shows, as a person reads it:
+// its value, an image button's alternative text, a bare submit input's "Submit"; the submitting
+// ones are final, and the page holding them is a final step.
+TEST(ObservePage, AnInputButtonIsNamedByItsCaption) {
+  struct Case {
+    const char* id;
+    const char* label;
+    bool final;
+  };
+  const Case cases[] = {
+      {"submit_app", "Submit Application", true},
+      {"submit_plain", "Submit", true},
+      {"send_image", "Send application", true},
+      {"add_education", "Add another education", false},
+      {"clear_form", "Start over", false},
+  };
+  ScriptPage page;
+  page.open("jobs.example-careers.test/apply/input-buttons.html");
+  page.scan();
+  const json snapshot = page.run(embeddedBrowserObservationScript());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const json at = page.run(std::string("return window.__tavixEmbeddedObservation.elements.indexOf(document.getElementById('") +
+                             c.id + "'));");
+    ASSERT_TRUE(at.is_number_integer() && at.get<int>() >= 0) << snapshot.at("controls").dump(1);
+    const json& observed = snapshot.at("controls").at(at.get<std::size_t>());
+    EXPECT_EQ(observed.at("label"), std::string(c.label)) << observed.dump();
+    EXPECT_EQ(observed.at("final"), c.final) << observed.dump();
+  }
+  EXPECT_EQ(snapshot.at("final"), true);
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing

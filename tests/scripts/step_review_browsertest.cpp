@@ -182,6 +182,29 @@ TEST(ApplicationReview, ConsumedUploadCountsOnlyWithAMatchingReceipt) {
   EXPECT_TRUE(contains(page.run(applicationReviewScript(), arguments).at("missing"), attach));
 }
 
+// A board whose résumé uploader sits above the application form, outside it (the file goes up on
+// its own as soon as it is chosen): the verified résumé there is attached; the same uploader empty
+// still asks for it.
+TEST(ApplicationReview, AResumeUploadedBesideTheFormIsAttached) {
+  const std::string attach = std::string("Attach the résumé (") + kResumeName + ")";
+  for (const bool uploaded : {false, true}) {
+    SCOPED_TRACE(uploaded ? "uploaded" : "not uploaded");
+    SecurePage page;
+    page.open(kReviewPage);
+    page.run("const form = document.getElementById('application');"
+             "form.parentElement.insertBefore(document.getElementById('resume-upload'), form);");
+    page.run("document.getElementById('last_name').value = 'Lovelace';"
+             "document.querySelector('input[name=sponsorship][value=no]').checked = true;");
+    if (uploaded) {
+      const std::string bytes = resumeBytes();
+      ASSERT_EQ(page.run(resumeUploadScript(), {{"resumeBase64", base64Of(bytes)}, {"resumeFilename", kResumeName}}), true);
+    }
+    const json result = review(page, /*submit=*/false);
+    EXPECT_EQ(contains(result.at("missing"), attach), !uploaded) << result.at("missing").dump(1);
+    EXPECT_EQ(result.at("canSubmit"), uploaded) << result.at("missing").dump(1);
+  }
+}
+
 TEST(MissingAutoApplyAnswers, ListsUnansweredDueAndInvalidFields) {
   SecurePage page;
   page.open(kReviewPage);
