@@ -233,14 +233,15 @@ TEST(ObservePage, EachControlShowsWhatThePageShows) {
 
 // Tests that the caption a widget draws before anything is chosen is no answer: a select's disabled
 // "Choose an option" without a value of its own, a caption of dashes around a word, listbox
-// buttons captioned "--" and "-- Select --". Each reads as empty, and the required selects and
-// listbox buttons as missing.
+// buttons captioned "--" and "-- Select --", and "Select One" on a button labelled by its question
+// and itself. Each reads as empty, and the required selects and listbox buttons as missing, named
+// by their questions alone.
 TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/unchosen-captions.html");
   page.scan({{"eagerOptionDiscovery", false}});
   const json snapshot = page.run(embeddedBrowserObservationScript());
-  for (const char* id : {"shift", "clearance", "oncall", "source"}) {
+  for (const char* id : {"shift", "clearance", "oncall", "source", "disability"}) {
     SCOPED_TRACE(id);
     const json at = page.run(std::string("return window.__tavixEmbeddedObservation.elements.indexOf(document.getElementById('") +
                              id + "'));");
@@ -248,7 +249,8 @@ TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
     EXPECT_EQ(snapshot.at("controls").at(at.get<std::size_t>()).at("value"), std::string());
   }
   EXPECT_EQ(snapshot.at("missing"), json({"First name", "Preferred shift", "Security clearance",
-                                          "Are you willing to join the on-call rotation?", "How did you hear about us?"}));
+                                          "Are you willing to join the on-call rotation?", "How did you hear about us?",
+                                          "Disability status *"}));
 }
 
 // Tests that a button drawn by an input is known by the caption it shows, as a person reads it:
