@@ -285,5 +285,17 @@ TEST(ObservePage, AnInputButtonIsNamedByItsCaption) {
   EXPECT_EQ(snapshot.at("final"), true);
 }
 
+// Tests that a radio group whose fieldset carries the required flag (its buttons none) is a
+// missing answer until one of its buttons is chosen, named once by its question; an optional group
+// beside it is not.
+TEST(ObservePage, ARadioGroupRequiredByItsFieldsetIsMissingUntilChosen) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/apply/group-required-radios.html");
+  page.scan();
+  EXPECT_EQ(page.run(embeddedBrowserObservationScript()).at("missing"), json({"Veteran Status *"}));
+  page.run("document.getElementById('veteranStatus-2').checked = true;");
+  EXPECT_EQ(page.run(embeddedBrowserObservationScript()).at("missing"), json::array());
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing
