@@ -867,6 +867,7 @@
         return Math.abs(other.top - box.top) < 90 && other.left > box.left;
       });
   };
+  const CODE_CAPTION = /^(?:(?:phone )?country(?: \/ region)?(?: code)?|(?:international )?dial(?:ing)? code|code)$/;
   const phoneCountryCode = (control, combobox, rawPrompt) => {
     if (!combobox && control.tagName !== "SELECT") return false;
     if (greenhouseDomain && control.id === "country" && combobox) return true;
@@ -879,6 +880,12 @@
       if (phoneFieldset(control) || phoneGroup(control)) return true;
     }
     if (prompt === "search" && (phoneGroup(control) || phoneInputAdjacent(control))) return true;
+    // A code picker named by the phone's own question that says what it holds in the caption it
+    // shows before a choice ("Country code"), as a listbox button labelled by the question and itself.
+    const caption = is(control, 'button,[role="button"]') ? clip(dom.text(control)).toLowerCase() : "";
+    if (PHONE_WORDS.test(prompt) && CODE_CAPTION.test(caption) && (phoneGroup(control) || phoneInputAdjacent(control))) {
+      return true;
+    }
     // A code list that carries the phone's own question ("Mobile Phone *"), having none of its own.
     const phonesQuestion = PHONE_WORDS.test(prompt) && !/\bcode\b/.test(prompt) && dialCodeOptions(control);
     return (dialed || phonesQuestion) && !!phoneGroup(control);
