@@ -129,7 +129,8 @@ function forbidden(element) {
   if (postingPage && !postingEntry(element)) return true;
   if (final(element)) return true;
   if (verification(element)) return true;
-  if (/password|hidden|file/i.test(String(element.type || ''))) return true;
+  // A reset button empties the whole form: never the run's to press.
+  if (/password|hidden|file|reset/i.test(String(element.type || ''))) return true;
   if (dom.oracleCXHost) {
     if (element.matches('input.cx-select-input[role=combobox]')) return true;
     if (element.matches('button,[role=button]') && /^remove value for /i.test(label(element))) return true;

@@ -255,19 +255,20 @@ TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
 
 // Tests that a button drawn by an input is known by the caption it shows, as a person reads it:
 // its value, an image button's alternative text, a bare submit input's "Submit"; the submitting
-// ones are final, and the page holding them is a final step.
+// ones are final, and the page holding them is a final step. A reset button is never pressed.
 TEST(ObservePage, AnInputButtonIsNamedByItsCaption) {
   struct Case {
     const char* id;
     const char* label;
     bool final;
+    bool forbidden;
   };
   const Case cases[] = {
-      {"submit_app", "Submit Application", true},
-      {"submit_plain", "Submit", true},
-      {"send_image", "Send application", true},
-      {"add_education", "Add another education", false},
-      {"clear_form", "Start over", false},
+      {"submit_app", "Submit Application", true, true},
+      {"submit_plain", "Submit", true, true},
+      {"send_image", "Send application", true, true},
+      {"add_education", "Add another education", false, false},
+      {"clear_form", "Start over", false, true},
   };
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/input-buttons.html");
@@ -281,6 +282,7 @@ TEST(ObservePage, AnInputButtonIsNamedByItsCaption) {
     const json& observed = snapshot.at("controls").at(at.get<std::size_t>());
     EXPECT_EQ(observed.at("label"), std::string(c.label)) << observed.dump();
     EXPECT_EQ(observed.at("final"), c.final) << observed.dump();
+    EXPECT_EQ(observed.at("forbidden"), c.forbidden) << observed.dump();
   }
   EXPECT_EQ(snapshot.at("final"), true);
 }
