@@ -171,7 +171,10 @@ const uploadLabels = dom.all(root, uploadLabelSelector).filter((element) =>
 const receipt = window.__vornApplyUploadedResume;
 const receiptMatches = !!reviewResumeHash && !!receipt && receipt.hash === reviewResumeHash
   && receipt.name === reviewResumeName;
-const rootResumeFiles = resumeInputs.filter((input) => dom.contains(root, input))
+// The application's own résumé input is in the form; a board that uploads the résumé on its own as
+// soon as it is chosen may draw its uploader outside the form, and then that one is the form's.
+const rootResumeInputs = resumeInputs.filter((input) => dom.contains(root, input));
+const rootResumeFiles = (rootResumeInputs.length ? rootResumeInputs : resumeInputs)
   .flatMap((input) => Array.from(input.files || []));
 const uploaded = rootResumeFiles.some((file) => verifiedFiles.has(file))
   || (receiptMatches && !!reviewResumeName

@@ -266,7 +266,11 @@ const hasForm = !postingPage && (
 const missing = [];
 if (!postingPage) {
   for (const element of observedFields) {
-    if (dom.required(element) && missingValue(element)) missing.push(label(element));
+    if (!dom.required(element) || !missingValue(element)) continue;
+    // The buttons of one radio group ask one question.
+    const text = label(element);
+    if (String(element.type || '').toLowerCase() === 'radio' && missing.includes(text)) continue;
+    missing.push(text);
   }
   for (const group of choiceGroups) {
     if (group.required && !group.selected) missing.push(group.label);

@@ -36,6 +36,16 @@ function scannedFieldID(element) {
   }
 }
 
+// An input drawn as a button shows its value as its caption (an image button its alternative
+// text); a submit button without a value shows the browser's own "Submit".
+function inputButtonCaption(element) {
+  if (element.tagName !== 'INPUT') return '';
+  const type = String(element.type || '').toLowerCase();
+  if (type === 'image') return element.getAttribute('alt') || '';
+  if (type === 'submit') return element.hasAttribute('value') ? element.value : 'Submit';
+  return type === 'button' || type === 'reset' ? element.value : '';
+}
+
 function label(element) {
   const group = scannedChoice(element);
   const candidates = [
@@ -45,6 +55,7 @@ function label(element) {
     () => dom.labels(element).map((item) => dom.text(item)).join(' '),
     () => element.getAttribute('placeholder'),
     () => (element.matches('button,a,[role=button],[role=option]') ? dom.text(element) : ''),
+    () => inputButtonCaption(element),
     () => element.getAttribute('name'),
     () => element.id,
   ];
@@ -118,7 +129,8 @@ function forbidden(element) {
   if (postingPage && !postingEntry(element)) return true;
   if (final(element)) return true;
   if (verification(element)) return true;
-  if (/password|hidden|file/i.test(String(element.type || ''))) return true;
+  // A reset button empties the whole form: never the run's to press.
+  if (/password|hidden|file|reset/i.test(String(element.type || ''))) return true;
   if (dom.oracleCXHost) {
     if (element.matches('input.cx-select-input[role=combobox]')) return true;
     if (element.matches('button,[role=button]') && /^remove value for /i.test(label(element))) return true;

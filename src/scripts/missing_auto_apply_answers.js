@@ -42,6 +42,14 @@ const hasValue = (element, field) => {
     return endedRole ? !missingChecked(element) : missingChecked(element);
   }
   if (role === 'radiogroup') return !!dom.one(element, ':checked,[aria-checked=true]');
+  // A phone's code picker drawn as a button shows its pick as its caption, a dial code ("+1 (US)")
+  // or the planned country itself; before a pick it shows what it holds ("Country code"). A Workday
+  // tenant's pickers and prompts keep their own readings below.
+  if (field.type === 'phone-country-code' && !missingWorkdayHost
+    && element.matches('button,[role=button],[aria-haspopup=listbox]')) {
+    const shown = missingClean(dom.controlShows(element).value);
+    return /\+\d{1,4}\b/.test(shown) || (shown !== '' && shown.toLowerCase() === missingClean(field.value).toLowerCase());
+  }
   if (field.type === 'combobox' && (element.tagName === 'BUTTON' || element.matches(dom.workdayPickerSelector))) {
     return dom.controlShows(element).value !== '';
   }

@@ -478,7 +478,8 @@
     };
   };
 
-  const WORKDAY_ROW_HEADING = /^(work experience|education)\s+(\d+)$/;
+  const WORKDAY_ROW_HEADING =
+    /^(work experience|experience|employment|employment history|work history|professional experience|education)\s+(\d+)$/;
   const WORKDAY_SECTIONS = ["work experience", "education", "languages", "skills", "resume", "certifications"];
   const HEADINGS = 'h2,h3,h4,h5,h6,[role="heading"]';
   // The document's shown headings, read once per stretch of held reads: a popup the scan opens
@@ -609,6 +610,12 @@
       }
       return rows;
     });
+  // A heading's rank: 2 for an h2 (or a heading role of level 2), more for lower ones.
+  const headingRank = (heading) => {
+    const tag = /^H([1-6])$/.exec(heading.tagName);
+    if (tag) return Number(tag[1]);
+    return Number(attr(heading, "aria-level")) || 2;
+  };
   // Whether any element of the document carries such an identity.
   const entryIdentityShown = () =>
     documentFacts ? documentFacts.entryIdentity() : dom.heldRead("historyEntryIdentity", document.documentElement, readEntryIdentityShown);
@@ -736,13 +743,20 @@
       kind = /^workExperience/i.test(identified[0]) ? "work" : "education";
       index = Number(identified[1]) - entryIdentityBase(kind);
     } else if (!plain) {
-      // The nearest ancestor holding a row heading: its entry when it holds only the one.
+      // The nearest ancestor holding a row heading: its entry when it holds only the one, and no
+      // heading that ranks with it or above it (the section's own heading, another section's): a
+      // block around more than the entry is not the entry.
       const rows = rowHeadings();
       for (let at = 0; rows.length && at < chain.length; at += 1) {
         const node = chain[at];
         const held = rows.filter((row) => row.heading !== node && dom.contains(node, row.heading));
         if (held.length > 1) break;
         if (held.length === 1) {
+          const rank = headingRank(held[0].heading);
+          const beyond = visibleHeadings().some(
+            (other) => other !== held[0].heading && other !== node && dom.contains(node, other) && headingRank(other) <= rank,
+          );
+          if (beyond) break;
           ({ kind, index } = held[0]);
           break;
         }
@@ -833,6 +847,7 @@
         return Math.abs(other.top - box.top) < 90 && other.left > box.left;
       });
   };
+  const CODE_CAPTION = /^(?:(?:phone )?country(?: \/ region)?(?: code)?|(?:international )?dial(?:ing)? code|code)$/;
   const phoneCountryCode = (control, combobox, rawPrompt) => {
     if (!combobox && control.tagName !== "SELECT") return false;
     if (greenhouseDomain && control.id === "country" && combobox) return true;
@@ -845,6 +860,12 @@
       if (phoneFieldset(control) || phoneGroup(control)) return true;
     }
     if (prompt === "search" && (phoneGroup(control) || phoneInputAdjacent(control))) return true;
+    // A code picker named by the phone's own question that says what it holds in the caption it
+    // shows before a choice ("Country code"), as a listbox button labelled by the question and itself.
+    const caption = is(control, 'button,[role="button"]') ? clip(dom.text(control)).toLowerCase() : "";
+    if (PHONE_WORDS.test(prompt) && CODE_CAPTION.test(caption) && (phoneGroup(control) || phoneInputAdjacent(control))) {
+      return true;
+    }
     // A code list that carries the phone's own question ("Mobile Phone *"), having none of its own.
     const phonesQuestion = PHONE_WORDS.test(prompt) && !/\bcode\b/.test(prompt) && dialCodeOptions(control);
     return (dialed || phonesQuestion) && !!phoneGroup(control);

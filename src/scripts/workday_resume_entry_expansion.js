@@ -73,7 +73,13 @@ const addWords = (element) => clean(dom.text(element)).replace(/^[^\p{L}\p{N}]+|
 const addControl = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
   && /^add(?: another| new| an?)?(?: (?:(?:previous|prior|past|former|outside) )?(?:(?:work |professional )?experience|employment|work history)| education| job| position| school| degree)?$/i
     .test(addWords(element));
-const numberedRow = (title) => new RegExp(`^${title}\\s+(\\d+)$`);
+// A numbered row carries its section's title or another name of it ("Employment 2" in a work
+// experience section).
+const numberedRow = (title) => {
+  const entry = kinds.find((kind) => kind.title === title);
+  const names = entry ? [entry.title, ...(entry.aliases || [])] : [title];
+  return new RegExp(`^(?:${names.join('|')})\\s+(\\d+)$`);
+};
 const rowHeadingsOf = (title, within) => dom.all(within, headingSelector).filter((element) =>
   counting(element) && dom.visible(element) && numberedRow(title).test(sectionName(dom.text(element))));
 const rowNumbers = (title, headings) => new Set(headings.map((element) => sectionName(dom.text(element)).match(numberedRow(title))[1]));

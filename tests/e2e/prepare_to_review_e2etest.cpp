@@ -190,6 +190,27 @@ std::string today() {
   return text;
 }
 
+// A question as the run names it, its required mark written close to its words or apart from
+// them ("Veteran Status*", "Veteran Status *"): the same question.
+std::string questionAsNamed(std::string text) {
+  std::string written;
+  for (const char c : text) {
+    if (c == '*') {
+      while (!written.empty() && written.back() == ' ') written.pop_back();
+    }
+    written.push_back(c);
+  }
+  return written;
+}
+
+// Whether the run's end names `question`: in its message or among what it lists as missing.
+bool namesQuestion(const BrowserReviewRun& ended, const std::string& question) {
+  const std::string wanted = questionAsNamed(question);
+  if (questionAsNamed(ended.message).find(wanted) != std::string::npos) return true;
+  return std::any_of(ended.missing.begin(), ended.missing.end(),
+                     [&](const std::string& missing) { return questionAsNamed(missing) == wanted; });
+}
+
 // The value a site must have received, as compared with what it holds: a "*" anywhere in it (a
 // job's description in an entry, say) takes the held text or nothing, "<today>" is today's date, and a
 // list of plain values (the boxes ticked of a "select all that apply") is compared as a set, in the
@@ -637,8 +658,7 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
     // ---- The run stops for questions only the applicant answers; they answer them on the page ----
     EXPECT_FALSE(ended->ready) << ended->message;
     for (const std::string& question : stop.questions) {
-      EXPECT_TRUE(ended->message.find(question) != std::string::npos ||
-                  std::find(ended->missing.begin(), ended->missing.end(), question) != ended->missing.end())
+      EXPECT_TRUE(namesQuestion(*ended, question))
           << question << " is not named: " << ended->message << " " << ::testing::PrintToString(ended->missing);
     }
     EXPECT_TRUE(record()["submissions"].empty());

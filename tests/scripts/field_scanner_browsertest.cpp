@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "scripts/fill_script.h"
 #include "scripts/script_page.h"
@@ -472,6 +473,66 @@ TEST(FieldScanner, NumberedHistoryRowsOfAnotherSiteGivePlacements) {
     EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
     EXPECT_EQ(field->value("historyIndex", -1), c.index) << field->dump();
     EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
+  }
+}
+
+// Tests that a one-page form whose history sections each draw their blocks under a numbered heading
+// of their own ("Education 1", "Employment 1") places each block's fields in its entry, and the
+// questions around the sections (the applicant's name, a notice period) in none, whether the form
+// has one such section or two.
+TEST(FieldScanner, NumberedBlocksOfAOnePageFormPlaceOnlyTheirOwnFields) {
+  struct Case {
+    const char* elementId;
+    const char* section;  // nullptr: no history placement
+    int index;
+  };
+  const std::string personal = R"(
+    <label for=first>First Name *</label><input id=first>
+    <label for=email>Email *</label><input id=email type=email>)";
+  const std::string education = R"(
+    <section><h2>Education</h2>
+      <div class=block><h3>Education 1</h3>
+        <label for=school-0>School *</label><input id=school-0>
+        <label for=degree-0>Degree *</label><select id=degree-0><option value="">--</option><option>Masters</option></select>
+      </div><button type=button>Add another</button></section>)";
+  const std::string employment = R"(
+    <section><h2>Employment</h2>
+      <div class=block><h3>Employment 1</h3>
+        <label for=company-0>Company *</label><input id=company-0>
+        <label for=title-0>Title *</label><input id=title-0>
+      </div><button type=button>Add another</button></section>)";
+  const std::string questions = R"(
+    <label for=notice>What is your notice period?</label><input id=notice>)";
+  const struct {
+    const char* what;
+    std::string html;
+    std::vector<Case> cases;
+  } pages[] = {
+      {"education and employment", personal + education + employment + questions,
+       {{"first", nullptr, 0}, {"email", nullptr, 0}, {"school-0", "education", 0}, {"degree-0", "education", 0},
+        {"company-0", "work", 0}, {"title-0", "work", 0}, {"notice", nullptr, 0}}},
+      {"education alone", personal + education + questions,
+       {{"first", nullptr, 0}, {"school-0", "education", 0}, {"degree-0", "education", 0}, {"notice", nullptr, 0}}},
+  };
+  for (const auto& form : pages) {
+    SCOPED_TRACE(form.what);
+    ScriptPage page;
+    page.open(kSinglePageForm);
+    page.run("document.body.innerHTML = '<form>' + html + '</form>'; return true;", {{"html", form.html}});
+    const json fields = page.scan();
+    for (const Case& c : form.cases) {
+      SCOPED_TRACE(c.elementId);
+      const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
+                               {{"id", c.elementId}});
+      const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+      ASSERT_NE(field, fields.end()) << fields.dump(1);
+      if (c.section == nullptr) {
+        EXPECT_FALSE(field->contains("historySection")) << field->dump();
+        continue;
+      }
+      EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
+      EXPECT_EQ(field->value("historyIndex", -1), c.index) << field->dump();
+    }
   }
 }
 

@@ -248,14 +248,15 @@ TEST(ObservePage, EachControlShowsWhatThePageShows) {
 
 // Tests that the caption a widget draws before anything is chosen is no answer: a select's disabled
 // "Choose an option" without a value of its own, a caption of dashes around a word, listbox
-// buttons captioned "--" and "-- Select --". Each reads as empty, and the required selects and
-// listbox buttons as missing.
+// buttons captioned "--" and "-- Select --", and "Select One" on a button labelled by its question
+// and itself. Each reads as empty, and the required selects and listbox buttons as missing, named
+// by their questions alone.
 TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/unchosen-captions.html");
   page.scan({{"eagerOptionDiscovery", false}});
   const json snapshot = page.run(embeddedBrowserObservationScript());
-  for (const char* id : {"shift", "clearance", "oncall", "source", "disability"}) {
+  for (const char* id : {"shift", "clearance", "oncall", "source", "disability", "veteran"}) {
     SCOPED_TRACE(id);
     const json at = page.run(std::string("return window.__tavixEmbeddedObservation.elements.indexOf(document.getElementById('") +
                              id + "'));");
@@ -264,7 +265,53 @@ TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
   }
   EXPECT_EQ(snapshot.at("missing"), json({"First name", "Preferred shift", "Security clearance",
                                           "Are you willing to join the on-call rotation?", "How did you hear about us?",
-                                          "Disability status"}));
+                                          "Disability status *", "Veteran status"}));
+}
+
+// Tests that a button drawn by an input is known by the caption it shows, as a person reads it:
+// its value, an image button's alternative text, a bare submit input's "Submit"; the submitting
+// ones are final, and the page holding them is a final step. A reset button is never pressed.
+TEST(ObservePage, AnInputButtonIsNamedByItsCaption) {
+  struct Case {
+    const char* id;
+    const char* label;
+    bool final;
+    bool forbidden;
+  };
+  const Case cases[] = {
+      {"submit_app", "Submit Application", true, true},
+      {"submit_plain", "Submit", true, true},
+      {"send_image", "Send application", true, true},
+      {"add_education", "Add another education", false, false},
+      {"clear_form", "Start over", false, true},
+  };
+  ScriptPage page;
+  page.open("jobs.example-careers.test/apply/input-buttons.html");
+  page.scan();
+  const json snapshot = page.run(embeddedBrowserObservationScript());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const json at = page.run(std::string("return window.__tavixEmbeddedObservation.elements.indexOf(document.getElementById('") +
+                             c.id + "'));");
+    ASSERT_TRUE(at.is_number_integer() && at.get<int>() >= 0) << snapshot.at("controls").dump(1);
+    const json& observed = snapshot.at("controls").at(at.get<std::size_t>());
+    EXPECT_EQ(observed.at("label"), std::string(c.label)) << observed.dump();
+    EXPECT_EQ(observed.at("final"), c.final) << observed.dump();
+    EXPECT_EQ(observed.at("forbidden"), c.forbidden) << observed.dump();
+  }
+  EXPECT_EQ(snapshot.at("final"), true);
+}
+
+// Tests that a radio group whose fieldset carries the required flag (its buttons none) is a
+// missing answer until one of its buttons is chosen, named once by its question; an optional group
+// beside it is not.
+TEST(ObservePage, ARadioGroupRequiredByItsFieldsetIsMissingUntilChosen) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/apply/group-required-radios.html");
+  page.scan();
+  EXPECT_EQ(page.run(embeddedBrowserObservationScript()).at("missing"), json({"Veteran Status *"}));
+  page.run("document.getElementById('veteranStatus-2').checked = true;");
+  EXPECT_EQ(page.run(embeddedBrowserObservationScript()).at("missing"), json::array());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Site rules of the field scanner: field types and labels that depend on the kind of site.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "scripts/script_page.h"
 
 namespace tavix::scripts::testing {
@@ -67,24 +70,42 @@ TEST(ScannerSiteRules, PhoneCountryCodePickerIsTypedAndNotOpened) {
   EXPECT_EQ(fields[1].at("type"), "tel");
 }
 
-// A native code list beside the phone box, under the phone's own question and none of its own,
-// is the phone's country code while no code is chosen yet: each of its choices is a dial code.
+// A code list beside the phone box, under the phone's own question and none of its own, is the
+// phone's country code while no code is chosen yet: a native list each of whose choices is a dial
+// code, or a listbox button labelled by the phone's question and itself whose caption says it holds
+// the country code. A list of other things beside it is not.
 TEST(ScannerSiteRules, AListOfDialCodesBesideAPhoneBoxIsItsCountryCode) {
-  ScriptPage page;
-  page.open("jobs.example-careers.test/blank.html");
-  const json fields = scanOf(page, R"(
-    <div class="input-row"><div class="input-row__label">Mobile Phone *</div>
-      <div class="phone-row">
-        <select id="code" name="code"><option value="">Select…</option><option value="+1">+1 (US)</option>
-          <option value="+1-CA">+1 (CA)</option><option value="+52">+52 (MX)</option></select>
-        <input id="local" type="tel" aria-label="Phone number"></div></div>
-    <div class="input-row"><label for="size">Team size</label>
-      <select id="size"><option value="">Select…</option><option>1-10</option><option>11-50</option></select></div>)");
-  ASSERT_EQ(fields.size(), 3u) << fields.dump(1);
-  EXPECT_EQ(fields[0].at("type"), "phone-country-code");
-  EXPECT_EQ(fields[0].at("label"), "Phone country code");
-  EXPECT_EQ(fields[1].at("type"), "tel");
-  EXPECT_EQ(fields[2].at("type"), "select-one");
+  struct Case {
+    const char* label;
+    const char* phone;
+  };
+  const Case cases[] = {
+      {"native list", R"(
+        <div class="input-row"><div class="input-row__label">Mobile Phone *</div>
+          <div class="phone-row">
+            <select id="code" name="code"><option value="">Select…</option><option value="+1">+1 (US)</option>
+              <option value="+1-CA">+1 (CA)</option><option value="+52">+52 (MX)</option></select>
+            <input id="local" type="tel" aria-label="Phone number"></div></div>)"},
+      {"listbox button", R"(
+        <div class="field"><span id="phone-label">Phone *</span>
+          <div class="phone-row"><div class="cc"><button type="button" id="code" aria-haspopup="listbox"
+            aria-expanded="false" aria-labelledby="phone-label code">Country code</button></div>
+            <input id="local" type="tel" aria-labelledby="phone-label" aria-required="true"></div></div>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptPage page;
+    page.open("jobs.example-careers.test/blank.html");
+    const json fields = scanOf(page, std::string(c.phone) + R"(
+      <div class="input-row"><label for="size">Team size</label>
+        <select id="size"><option value="">Select…</option><option>1-10</option><option>11-50</option></select></div>)");
+    ASSERT_EQ(fields.size(), 3u) << fields.dump(1);
+    std::map<std::string, std::string> typeOf;
+    for (const json& field : fields) typeOf[field.at("type").get<std::string>()] = field.at("label").get<std::string>();
+    EXPECT_EQ(typeOf["phone-country-code"], "Phone country code") << fields.dump(1);
+    EXPECT_TRUE(typeOf.contains("tel")) << fields.dump(1);
+    EXPECT_EQ(typeOf["select-one"], "Team size") << fields.dump(1);
+  }
 }
 
 TEST(ScannerSiteRules, SmartRecruitersHistoryInputs) {

@@ -182,6 +182,29 @@ TEST(ApplicationReview, ConsumedUploadCountsOnlyWithAMatchingReceipt) {
   EXPECT_TRUE(contains(page.run(applicationReviewScript(), arguments).at("missing"), attach));
 }
 
+// A board whose résumé uploader sits above the application form, outside it (the file goes up on
+// its own as soon as it is chosen): the verified résumé there is attached; the same uploader empty
+// still asks for it.
+TEST(ApplicationReview, AResumeUploadedBesideTheFormIsAttached) {
+  const std::string attach = std::string("Attach the résumé (") + kResumeName + ")";
+  for (const bool uploaded : {false, true}) {
+    SCOPED_TRACE(uploaded ? "uploaded" : "not uploaded");
+    SecurePage page;
+    page.open(kReviewPage);
+    page.run("const form = document.getElementById('application');"
+             "form.parentElement.insertBefore(document.getElementById('resume-upload'), form);");
+    page.run("document.getElementById('last_name').value = 'Lovelace';"
+             "document.querySelector('input[name=sponsorship][value=no]').checked = true;");
+    if (uploaded) {
+      const std::string bytes = resumeBytes();
+      ASSERT_EQ(page.run(resumeUploadScript(), {{"resumeBase64", base64Of(bytes)}, {"resumeFilename", kResumeName}}), true);
+    }
+    const json result = review(page, /*submit=*/false);
+    EXPECT_EQ(contains(result.at("missing"), attach), !uploaded) << result.at("missing").dump(1);
+    EXPECT_EQ(result.at("canSubmit"), uploaded) << result.at("missing").dump(1);
+  }
+}
+
 TEST(MissingAutoApplyAnswers, ListsUnansweredDueAndInvalidFields) {
   SecurePage page;
   page.open(kReviewPage);
@@ -190,7 +213,9 @@ TEST(MissingAutoApplyAnswers, ListsUnansweredDueAndInvalidFields) {
            "form.insertAdjacentHTML('beforeend',"
            " '<label><input type=checkbox id=current data-vorn-apply-field=f-current> I currently work here</label>'"
            " + '<label for=gender>Gender</label><select id=gender data-vorn-apply-field=f-gender><option value=\"\"></option><option>Female</option></select>'"
-           " + '<label for=mail2>Backup email</label><input id=mail2 type=email data-vorn-apply-field=f-mail2 value=not-an-address>');");
+           " + '<label for=mail2>Backup email</label><input id=mail2 type=email data-vorn-apply-field=f-mail2 value=not-an-address>'"
+           " + '<span id=phone-label>Phone</span><button type=button id=code aria-haspopup=listbox'"
+           " + ' aria-labelledby=\"phone-label code\" data-vorn-apply-field=f-code>Country code</button>');");
   const json planned = json::array({
       {{"id", "f-first"}, {"label", "First name"}, {"type", "text"}, {"value", "Ada"}, {"required", true}},
       {{"id", "f-last"}, {"label", "Last name"}, {"type", "text"}, {"value", "Lovelace"}, {"required", true}},
@@ -200,16 +225,20 @@ TEST(MissingAutoApplyAnswers, ListsUnansweredDueAndInvalidFields) {
        {"historySection", "work"}, {"historyKey", "current"}},
       {{"id", "f-gender"}, {"label", "Gender"}, {"type", "select"}, {"value", "Female"}, {"required", false}},
       {{"id", "f-mail2"}, {"label", "Backup email"}, {"type", "email"}, {"value", ""}, {"required", false}},
+      {{"id", "f-code"}, {"label", "Phone country code"}, {"type", "phone-country-code"}, {"value", "United States"},
+       {"required", true}},
   });
   // Optional salary: not due. Unchecked current-role box planned "no": answered. Invalid e-mail: listed.
+  // A code picker showing what it holds, not a code: listed.
   EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}),
-            json::array({"f-last", "f-sponsor", "f-gender", "f-mail2"}));
+            json::array({"f-last", "f-sponsor", "f-gender", "f-mail2", "f-code"}));
 
   page.run("document.getElementById('current').checked = true;"
            "document.getElementById('last_name').value = 'Lovelace';"
            "document.querySelector('input[name=sponsorship][value=no]').checked = true;"
            "document.getElementById('gender').value = 'Female';"
-           "document.getElementById('mail2').value = 'ada@example.org';");
+           "document.getElementById('mail2').value = 'ada@example.org';"
+           "document.getElementById('code').textContent = '+1 (US)';");
   EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array({"f-current"}));
 }
 

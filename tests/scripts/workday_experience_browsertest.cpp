@@ -306,9 +306,10 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
 }
 
 // History sections of a one-page board on any site: an Employment section whose "+ Add another"
-// draws a new block a moment later (its fields' ids end in the entry's number) and an Education
-// section whose blocks each repeat the section's heading. The expansion adds blocks until each
-// section holds the résumé's entries, and names a section it could not bring there as short.
+// draws a new block a moment later (its fields' ids end in the entry's number, or each block carries
+// a numbered heading of its own, "Employment 2", over ids numbered inside) and an Education section
+// whose blocks each repeat the section's heading. The expansion adds blocks until each section holds
+// the résumé's entries, and names a section it could not bring there as short.
 TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
   struct Case {
     const char* name;
@@ -320,6 +321,7 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
     json shortKinds;                  // the sections answered as short
     const char* workHeading = "Employment";    // the heading of the section of jobs
     const char* workAdd = "+ Add another";     // the words of its Add control
+    bool numberedJobHeadings = false; // each job block under its own "Employment N" heading
   };
   const Case cases[] = {
       {"two jobs and two schools", 1, 1, true, false, 2, 2, 2, 2, json::array()},
@@ -328,13 +330,18 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
       {"an Add that draws nothing", 1, 1, true, true, 2, 1, 1, 1, json::array({"workExperience"})},
       {"a section of previous employment", 1, 1, true, false, 2, 1, 2, 1, json::array(),
        "Previous Employment", "Add Previous Employment"},
+      {"job blocks under numbered headings", 1, 1, true, false, 2, 2, 2, 2, json::array(), "Employment",
+       "+ Add another", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptPage page;
     page.open(kElsewhere);
     page.run(R"JS(
-      const job = (n) => `<div class="employment--form"><label for="company-name-${n}">Company name</label><input id="company-name-${n}">
+      const job = (n) => numberedJobHeadings
+        ? `<div class="employment--form"><h4>Employment ${n + 1}</h4><label for="employment_${n}_company">Company</label>
+            <input id="employment_${n}_company"><label for="employment_${n}_title">Title</label><input id="employment_${n}_title"></div>`
+        : `<div class="employment--form"><label for="company-name-${n}">Company name</label><input id="company-name-${n}">
         <label for="title-${n}">Title</label><input id="title-${n}"></div>`;
       const school = (n) => `<div class="education--form"><h3>Education</h3><label for="edu_school--${n}">School</label>
         <input id="edu_school--${n}"><label for="edu_degree--${n}">Degree</label><input id="edu_degree--${n}"></div>`;
@@ -360,7 +367,8 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
       }
       return true;
     )JS", {{"workBlocks", c.workBlocks}, {"educationBlocks", c.educationBlocks}, {"addControls", c.addControls},
-           {"addDrawsNothing", c.addDrawsNothing}, {"workHeading", c.workHeading}, {"workAdd", c.workAdd}});
+           {"addDrawsNothing", c.addDrawsNothing}, {"workHeading", c.workHeading}, {"workAdd", c.workAdd},
+           {"numberedJobHeadings", c.numberedJobHeadings}});
     const json result = expandEntries(page, c.work, c.education);
     EXPECT_FALSE(result.contains("blocked")) << result.dump(1);
     EXPECT_EQ(page.run("return document.querySelectorAll('.employment--form').length;"), c.workAfter) << result.dump(1);

@@ -186,7 +186,20 @@
     return members.some(checkedState);
   };
 
-  const required = (element) => choiceGroupRequired(element, [element]) && !checkboxGroupSatisfied(element);
+  // A radio button asks its group's question: the group is required when its fieldset or radio group
+  // says so even where no button of it carries a mark of its own.
+  const radioGroupOf = (element) => {
+    if (String(element?.type || "").toLowerCase() !== "radio" || element.tagName !== "INPUT") return null;
+    const container = closest(parent(element), 'fieldset,[role="radiogroup"]');
+    if (!container) return null;
+    const members = all(container, 'input[type="radio"]').filter((other) => !element.name || other.name === element.name);
+    return { container, members: members.length ? members : [element] };
+  };
+  const required = (element) => {
+    if (choiceGroupRequired(element, [element])) return !checkboxGroupSatisfied(element);
+    const group = radioGroupOf(element);
+    return !!group && choiceGroupRequired(group.container, group.members);
+  };
 
   const VALIDITY_FLAGS = [
     "badInput",

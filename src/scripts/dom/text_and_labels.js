@@ -82,11 +82,20 @@
     }
   };
 
+  // A control that holds an answer and names itself among its labels (a listbox button labelled by
+  // its question and itself) shows its choice there, not its question: "Phone Country code", then
+  // "Phone +1 (US)". The question is what the other references say; a control named by itself
+  // alone keeps that name.
+  const HOLDS_ANSWER =
+    'input,select,textarea,[aria-haspopup]:not([aria-haspopup="false"]),[role="combobox"],[role="listbox"],[role="spinbutton"],[role="textbox"]';
   const labelledBy = (element) => {
     if (!attr(element, "aria-labelledby")) return "";
-    return ariaReferences(element, "aria-labelledby")
-      .map((referenced) => text(referenced))
-      .join(" ");
+    let referenced = ariaReferences(element, "aria-labelledby");
+    if (matches(element, HOLDS_ANSWER)) {
+      const others = referenced.filter((node) => node !== element && !contains(element, node));
+      if (others.length) referenced = others;
+    }
+    return referenced.map((node) => text(node)).join(" ");
   };
 
   // A fresh array each call: callers may change what they are given.
