@@ -158,7 +158,7 @@ TEST_F(EasyApplyQueueTest, PreparesEasyApplyJobsThroughTheModalToTheirReview) {
                                        {"lastName", "Quinn"},
                                        {"email", "avery.quinn@example.com"},
                                        {"phoneCountry", "United States (+1)"},
-                                       {"phone", "+1 303 555 0142"}}));
+                                       {"phone", "303 555 0142"}}));  // the number beside its code
     EXPECT_EQ(sent[1]["step"], "Resume");
     EXPECT_EQ(sent[2]["step"], "Additional Questions");
     EXPECT_EQ(sent[2]["values"], (json{{"yearsPython", "6"}, {"authorized", "Yes"}, {"sponsorship", "No"}}));

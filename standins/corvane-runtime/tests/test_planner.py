@@ -249,6 +249,30 @@ class PlannerTest(unittest.TestCase):
                 plan = planner.plan({"url": "http://x.example/", "fields": [form_field]}, asked)["plan"]
                 self.assertEqual([p.get("value") for p in plan["planned"]], [value] if value else [])
 
+    def test_the_phone_beside_its_own_country_code_is_the_national_number(self):
+        codes = [{"label": "United States of America (+1)", "value": "US"}, {"label": "Ireland (+353)", "value": "IE"}]
+        phone = field("p", "Phone Number*", "tel")
+        cases = [  # (what the form holds beside the phone, the applicant's phone, the phone typed)
+            ("a phone country code picker", [field("c", "Country Phone Code*", "select", codes)], "+1 503 555 0147",
+             "503 555 0147"),
+            ("a country code picker named by its words", [field("c", "Phone country code", "combobox")],
+             "+1 (503) 555-0147", "(503) 555-0147"),
+            ("a list of countries with their dial codes", [field("c", "Country", "select", codes)], "+1-503-555-0147",
+             "503-555-0147"),
+            ("no country code: the whole number", [field("c", "Country", "select",
+                                                         [{"label": "United States", "value": "US"}])],
+             "+1 503 555 0147", "+1 503 555 0147"),
+            ("a number of another country's code, which the picker is not set to", [
+                field("c", "Country Phone Code*", "select", codes)], "+353 1 555 0147", "+353 1 555 0147"),
+            ("a number written without its code", [field("c", "Country Phone Code*", "select", codes)],
+             "503 555 0147", "503 555 0147"),
+        ]
+        for name, beside, number, typed in cases:
+            with self.subTest(name):
+                context = {"full_name": "Rosalind Okonkwo-Vance", "phone": number, "country": "United States"}
+                plan = planner.plan({"url": "http://x.example/", "fields": [phone] + beside}, context)["plan"]
+                self.assertEqual([p.get("value") for p in plan["planned"] if p["id"] == "p"], [typed])
+
     def test_a_question_about_someone_else_is_left_to_the_applicant(self):
         context = {"full_name": "Dana Harper", "first_name": "Dana", "last_name": "Harper", "phone": "(614) 555-0148",
                    "email": "dana.harper@example.net", "city": "Columbus", "state": "OH"}

@@ -128,6 +128,13 @@ class FixturePostingsTest(unittest.TestCase):
             # A page that names its employer only in its header, as whose careers it shows, and states
             # neither a place nor a description.
             ("http://career5.successfactors.eu/career", "Warehouse Operations Lead", "Acme Analytics", None, None),
+            # The employer between the job and the platform in the page title; the place the first of
+            # the posting's facts under its heading.
+            ("http://jobs.smartrecruiters.com/BellhavenLogistics/744000083307251-data-platform-engineer",
+             "Data Platform Engineer", "Bellhaven Logistics", "Raleigh, North Carolina, United States",
+             "3,000 shippers"),
+            ("http://trelawnhealth.fa.em3.oraclecloud.com/hcmUI/CandidateExperience/en/sites/TrelawnCareers/job/5507",
+             "Data Platform Engineer", "Trelawn Health", "Raleigh, NC, United States", "streaming data platform"),
         ]
         for address, title, company, place, words in cases:
             with self.subTest(address):
@@ -200,6 +207,9 @@ class PageReadingTest(unittest.TestCase):
              '<title>Rio Grande Credit Union Teller | SmartRecruiters</title>'
              '<meta property="og:site_name" content="Rio Grande Credit Union"><h1>Teller</h1>',
              "https://jobs.smartrecruiters.com/RioGrande/1-teller", ("Rio Grande Credit Union", None)),
+            ("a page title that names the job, the employer and the site, in that order",
+             '<title>Teller | Rio Grande Credit Union | SmartRecruiters</title><h1>Teller</h1>',
+             "https://jobs.smartrecruiters.com/RioGrande/1-teller", ("Rio Grande Credit Union", None)),
             ("a page title that names the site and nothing else names the employer",
              '<title>Teller | SmartRecruiters</title><h1>Teller</h1>',
              "https://jobs.smartrecruiters.com/RioGrande/1-teller", ("SmartRecruiters", None)),
@@ -226,6 +236,15 @@ class PageReadingTest(unittest.TestCase):
              '<h1>Teller</h1><p>Location: Las Cruces, NM</p>', None, (None, "Las Cruces, NM")),
             ("a place written by the codes of its country and region",
              '<h1>Teller</h1><dl><dt>Location</dt><dd>US-NM-Las Cruces</dd></dl>', None, (None, "Las Cruces, NM")),
+            ("the place as the first of the facts listed under the heading, the others not places",
+             '<h1>Teller</h1><ul class="job-meta"><li><span class="job-meta__pin">Las Cruces, NM, United States</span>'
+             '</li><li>Posting Dates: 12/01/2026</li><li>Job Id: 5507</li></ul>', None,
+             (None, "Las Cruces, NM, United States")),
+            ("a place written town and state by name under the heading",
+             '<h1>Teller</h1><div class="subtitle"><div>Las Cruces, New Mexico</div><div>Full-time</div></div>',
+             None, (None, "Las Cruces, New Mexico")),
+            ("a line under the heading that only looks like a place: the team, not a town",
+             '<h1>Teller</h1><p>Member Services, Branch Operations</p>', None, (None, None)),
             ("a header line that names the site beside its word for careers, not a place",
              '<div class="ph-header">Rio Grande Credit Union · Careers</div><h1>Teller</h1>', None,
              ("Rio Grande Credit Union", None)),

@@ -449,6 +449,28 @@ def _phone_country(field, context):
     return context.get("country") or None
 
 
+# A list's option that writes a country with its dial code: "United States of America (+1)", "+1".
+_DIAL_CODE_OPTION = re.compile(r"\(\+\d{1,4}\)|^\+\d{1,4}\b|\s\+\d{1,4}$")
+# A phone number of the North American plan written with its country code first.
+_PLUS_ONE = re.compile(r"^\s*\+1(?!\d)[\s.-]*")
+
+
+def _asks_phone_country(field):
+    """Whether a control asks the phone's country or dial code: by its words ("Country Phone Code",
+    "Phone country code", "Country code") or by its options, countries written with their codes."""
+    core = _core(field.get("label") or "")
+    if _PHONE_COUNTRY.fullmatch(core) or (re.search(r"\bphone\b", core)
+                                          and re.search(r"\b(?:country|dial(?:ing)?|code)\b", core)):
+        return True
+    return any(_DIAL_CODE_OPTION.search((option.get("label") or "").strip()) for option in field.get("options") or [])
+
+
+def _national_number(phone):
+    """The applicant's number without the "+1" the country code picker beside it gives; a number of
+    another country's code stays whole, since the picker is answered only for the applicant's own."""
+    return _PLUS_ONE.sub("", phone, count=1) if _PLUS_ONE.match(phone) else phone
+
+
 def _answer(field, context, resume_facts):
     """(the fact, its source) a rule gives the field: the applicant's context first, then the
     résumé; (None, None) when none does."""
@@ -611,6 +633,8 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
         context["location"] = ", ".join(v for v in (context["city"], context.get("state")) if v)
     resume_facts = _resume_facts(history)
     saved = [(question, answer) for question, answer in (saved_answers or {}).items()]
+    # A form that asks the phone's country code beside its number takes the number without the code.
+    phone_country_asked = any(_asks_phone_country(field) and _rule_key(field) != "phone" for field in body["fields"])
     planned, manual, ignored = [], [], []
     for field in body["fields"]:
         if (field.get("type") or "").lower() in IGNORED_TYPES:
@@ -665,6 +689,8 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
             planned.append(_planned(field, value=value, source="résumé", reason=FROM_RESUME))
         else:
             value = _city_in_state(field, value, context, body.get("url"))
+            if phone_country_asked and isinstance(value, str) and _rule_key(field) == "phone":
+                value = _national_number(value)
             planned.append(_planned(field, value=value, source="demo applicant" if is_demo else "applicant context",
                                     reason=DEMO_REASON if is_demo else "Matched the question to your saved context."))
     for entry in manual:

@@ -37,6 +37,23 @@ REQUISITION = re.compile(r"^[A-Za-z]{0,6}[-_]?\d[\w-]*$")
 # A place written by the codes of its country and region before its town: "US-CO-Denver".
 CODED_PLACE = re.compile(r"^[A-Z]{2}-([A-Z]{2,3})-([^\W\d_][^-]*)$")
 MICRODATA_ADDRESS = ("addresslocality", "addressregion", "addresscountry")
+# The states of the United States (and its capital), by code and by name, that a line of a posting
+# names after its town: "Raleigh, NC", "Las Cruces, New Mexico, United States".
+US_STATES = {
+    "AL": "Alabama", "AK": "Alaska", "AZ": "Arizona", "AR": "Arkansas", "CA": "California", "CO": "Colorado",
+    "CT": "Connecticut", "DE": "Delaware", "DC": "District of Columbia", "FL": "Florida", "GA": "Georgia",
+    "HI": "Hawaii", "ID": "Idaho", "IL": "Illinois", "IN": "Indiana", "IA": "Iowa", "KS": "Kansas",
+    "KY": "Kentucky", "LA": "Louisiana", "ME": "Maine", "MD": "Maryland", "MA": "Massachusetts",
+    "MI": "Michigan", "MN": "Minnesota", "MS": "Mississippi", "MO": "Missouri", "MT": "Montana",
+    "NE": "Nebraska", "NV": "Nevada", "NH": "New Hampshire", "NJ": "New Jersey", "NM": "New Mexico",
+    "NY": "New York", "NC": "North Carolina", "ND": "North Dakota", "OH": "Ohio", "OK": "Oklahoma",
+    "OR": "Oregon", "PA": "Pennsylvania", "RI": "Rhode Island", "SC": "South Carolina", "SD": "South Dakota",
+    "TN": "Tennessee", "TX": "Texas", "UT": "Utah", "VT": "Vermont", "VA": "Virginia", "WA": "Washington",
+    "WV": "West Virginia", "WI": "Wisconsin", "WY": "Wyoming"}
+STATE_WORDS = set(US_STATES) | {name.lower() for name in US_STATES.values()}
+COUNTRY_WORDS = {"united states", "united states of america", "usa", "us"}
+# The lines at the top of a posting, under its heading, among which its place line is looked for.
+PLACE_LINES = 4
 
 
 class _Reader(HTMLParser):
@@ -272,9 +289,10 @@ def _structured(blocks):
     return {}
 
 
-def _from_page_title(page_title, heading):
+def _from_page_title(page_title, heading, host_words=frozenset()):
     """(title, company) that a page title names: "Job Application for T at C", "C - T" beside a
-    heading T, "T - C Careers", "T @ C"; empty where it names none."""
+    heading T, "T - C Careers", "T @ C", "T | C | Platform" (the platform's name, a word of the
+    site's host, is no employer); empty where it names none."""
     text = page_title
     for opening in ("Job Application for ", "Apply for "):
         if text.startswith(opening) and " at " in text:
@@ -285,6 +303,8 @@ def _from_page_title(page_title, heading):
             continue
         parts = [part.strip() for part in text.split(separator)]
         parts = [part for part in parts if part and part.lower() not in PAGE_WORDS]
+        if len(parts) > 2 and _names_host(parts[-1], host_words):
+            parts = parts[:-1]
         if heading and heading in parts:
             others = [part for part in parts if part != heading]
             return heading, _employer(others[-1]) if others else ""
@@ -333,6 +353,18 @@ def _names_site(line, company):
     return bool(company) and parts[0] == company.lower() or any(part in PAGE_WORDS for part in parts)
 
 
+def _reads_as_place(line):
+    """Whether a line is a place and nothing else: a town and its state, by code or name, and
+    perhaps the country ("Raleigh, NC", "Las Cruces, New Mexico, United States")."""
+    parts = [part.strip() for part in line.split(",")]
+    if parts and parts[-1].lower() in COUNTRY_WORDS:
+        parts = parts[:-1]
+    if len(parts) != 2 or not re.fullmatch(r"[^\W\d_][\w .'-]{0,40}", parts[0]):
+        return False
+    state = parts[1]
+    return state in US_STATES or state.lower() in STATE_WORDS - set(US_STATES)
+
+
 def _microdata_place(address):
     parts = [" ".join(address.get(key, "").split()) for key in ("addresslocality", "addressregion")]
     parts = [part for part in parts if part]
@@ -354,9 +386,10 @@ def parse(html, url=None):
     structured = _structured(reader.structured)
     heading = _plain(reader.heading) or _plain(reader.subheading)
     og_title = _plain([reader.meta.get("og:title", "")])
-    named_title, named_company = _from_page_title(_plain(reader.title), heading)
+    host_words = _host_words(url)
+    named_title, named_company = _from_page_title(_plain(reader.title), heading, host_words)
     if og_title and not named_company:
-        named_title, named_company = _from_page_title(og_title, heading)
+        named_title, named_company = _from_page_title(og_title, heading, host_words)
     found = dict(structured)
     title = found.get("title") or heading or named_title
     if title:
@@ -369,7 +402,6 @@ def parse(html, url=None):
                       named_company if named_company != title else "", company_element, reader.careers_of]
         candidates = [_employer(name) for name in candidates if name and len(name) <= 120]
         candidates = [name for name in candidates if name]
-        host_words = _host_words(url)
         employers = [name for name in candidates if not _names_host(name, host_words)] or candidates
         if employers:
             found["company"] = employers[0]
@@ -383,6 +415,12 @@ def parse(html, url=None):
         elif lines and "·" in lines[0] and len(lines[0]) <= 120 and not _names_site(lines[0], found.get("company")):
             found["location"] = lines[0].split("·")[0].strip()  # "Remote · R-20001", "Brooklyn, NY · Hybrid"
             lines = lines[1:]
+        else:
+            # The line of the posting's facts under its heading that is a place ("Raleigh, NC, United
+            # States" before "Posting Dates: …" and "Job Id: …").
+            place_line = next((line for line in lines[:PLACE_LINES] if _reads_as_place(line)), None)
+            if place_line:
+                found["location"] = place_line
     if "description" not in found:
         if lines:
             found["description"] = "\n".join(lines)

@@ -294,6 +294,56 @@ def _job_heading(lines, index):
     return None
 
 
+def _names_line(line):
+    """Whether a line can be a job's names: no bullet, heading, dates or place, and not written as a
+    sentence is."""
+    return bool(line.strip()) and not (_BULLET.match(line) or _line_heading(line, False) or _dates(line)[1]
+                                       or line[:1].islower() or _SENTENCE_END.search(line.rstrip())
+                                       or _place_alone(line))
+
+
+def _ends_entry(line):
+    """Whether a line can follow a job's heading: a bullet, a heading, another dated line, a blank."""
+    return not line.strip() or bool(_BULLET.match(line) or _line_heading(line, False) or _dates(line)[1])
+
+
+def _job_below(lines, index):
+    """The job whose heading a line of its dates alone starts, its names below ("Mar 2021 - Present"
+    over "Portland, OR" over "Senior Data Analyst, Cascade Ridge Utilities"), as a column of dates
+    beside the entries sets them: (the number of lines below the dated line, the job's entry), else
+    None. The names (one line, or the title over the company) are followed by the job's bullets, a
+    heading, the next job's dates or the end."""
+    rest, dates = _dates(lines[index])
+    if dates is None or "end" not in dates or rest.strip():
+        return None
+    below, place = index + 1, None
+    if below < len(lines) and _place_alone(lines[below]):
+        place, below = _place_alone(lines[below]), below + 1
+    if below >= len(lines) or not _names_line(lines[below]):
+        return None
+    names = [lines[below]]
+    if below + 1 < len(lines) and _names_line(lines[below + 1]) and (
+            below + 2 >= len(lines) or _ends_entry(lines[below + 2])):
+        names.append(lines[below + 1])  # the title over the company
+    after = below + len(names)
+    if after < len(lines) and not _ends_entry(lines[after]):
+        return None
+    parts = _parts(names[0]) if len(names) == 1 else [names[0].strip(), names[1].strip()]
+    named, named_place = _split_place(parts, keep=1)
+    place = place or named_place
+    title, company = named[0], named[1] if len(named) > 1 else None
+    if company and _looks_like_title(company) and not _looks_like_title(title):
+        title, company = company, title
+    dates.pop("end")
+    entry = {"title": title}
+    if company:
+        entry["company"] = company
+    if place:
+        entry["location"] = place
+    entry.update(dates)
+    return after - index - 1, entry
+
+
 _STATE_CODE = re.compile(r"^[A-Z]{2}$")
 
 
@@ -306,6 +356,8 @@ def _school(line):
     """The school, degree, field and dates a line of the education section names (any of them)."""
     rest, dates = _dates(line)
     found = {}
+    if _place_alone(rest):
+        return None  # the school's town on a line of its own
     parts = _parts(rest)
     for index, part in enumerate(parts):
         degree = _DEGREE.match(part)
@@ -318,7 +370,7 @@ def _school(line):
         elif parts[index - 1] == found.get("degree") and "field_of_study" not in found and not _is_place(parts, index):
             # "Bachelor of Science, Computer Science": the field apart from its degree.
             found["field_of_study"] = part
-    if not found:
+    if not found and not dates:
         return None
     if dates:
         if "end" not in dates:
@@ -389,6 +441,10 @@ def _placed(lines):
             read = None if bullet else (above[1] if above else _job(line))
             if above:
                 heading_left = above[0]
+            elif not bullet and not read:
+                below = _job_below(lines, index)
+                if below:
+                    heading_left, read = below
             if read:
                 job, jobs, has_company, has_place, role = jobs, jobs + 1, "company" in read, "location" in read, "job"
             elif job is not None and not bullet and not has_place and _place_alone(line):
@@ -414,6 +470,7 @@ def history_of(lines):
     planner answers history fields from."""
     history = empty()
     entry = None
+    dates_above = None  # a school's dates on a line of their own above its names
     for line, _, _, role, read in _placed(lines):
         if role == "heading" or (role == "job" and read):
             entry = None
@@ -436,7 +493,16 @@ def history_of(lines):
             bullet = _BULLET.match(line)
             text = line[bullet.end():] if bullet else line
             entry["description"] = (entry.get("description", "") + " " + text).strip()
+        elif role == "school" and not ({"school", "degree", "field_of_study"} & set(read)):
+            # A line of dates alone: the dates of the school above that has none, else of the next.
+            if entry is not None and "dates" not in entry and entry in history["education"]:
+                entry.update(read)
+            else:
+                dates_above = read
         elif role == "school":
+            if dates_above and "school" in read:
+                read = {**dates_above, **read}
+                dates_above = None
             if entry is not None and "school" not in read and "degree" not in entry:
                 entry.update({k: v for k, v in read.items() if k not in entry})
             elif len(history["education"]) < MAX_ENTRIES:
