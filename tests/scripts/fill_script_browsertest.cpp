@@ -865,7 +865,7 @@ const HandOffCase kHandOffs[] = {
      R"(<label>Year <input role=spinbutton data-vorn-apply-field=f></label>)",
      {{"label", ""}, {"type", "text"}, {"value", "2024"}}, "", {"Date"}},
     {"SmartRecruiters history title", kSmartRecruitersBlank,
-     R"(<label for=t>Title</label><input id=t data-vorn-apply-field=f>)",
+     R"(<div data-tavix-history-section=work><label for=t>Title</label><input id=t data-vorn-apply-field=f></div>)",
      {{"label", "Title"}, {"type", "text"}, {"value", "Engineer"}, {"historySection", "work"}, {"historyIndex", 0},
       {"historyKey", "title"}},
      "nativeSmartHistory", {{"id", "f"}, {"value", "Engineer"}, {"label", "Title"}}},
