@@ -190,13 +190,15 @@ std::string today() {
   return text;
 }
 
-// A question as the run names it, its required mark written close to its words or apart from
-// them ("Veteran Status*", "Veteran Status *"): the same question.
+// A question as the run names it, with or without its required mark, written close to its words
+// or apart from them ("Veteran Status*", "Veteran Status *", "Veteran Status"): the same question,
+// named by the label a person reads or by its control's own accessible name.
 std::string questionAsNamed(std::string text) {
   std::string written;
   for (const char c : text) {
     if (c == '*') {
       while (!written.empty() && written.back() == ' ') written.pop_back();
+      continue;
     }
     written.push_back(c);
   }
