@@ -589,6 +589,12 @@ TEST(FieldScanner, EntriesOfAHistorySectionAreToldApartByTheirNumbers) {
         <label><input type=checkbox id=owe_present_2> Present Employer</label></div></div>
     <div><h2>Education</h2><label for=edu_school_1>School</label><input id=edu_school_1>
       <label for=edu_major_1>Major</label><input id=edu_major_1></div>)";
+  // Questions of a job that name its being the present one but ask something else: its name, its
+  // title.
+  constexpr const char* kPresentAsked = R"(
+    <div><h2>Work Experience</h2>
+      <div><h4>Work Experience 1</h4><label for=pe_name_1>Name of present employer</label><input id=pe_name_1>
+        <label for=pe_title_1>Present job title</label><input id=pe_title_1></div></div>)";
   // Editors the history expansion opened and marked with their entries, asked in short words.
   constexpr const char* kEditors = R"(
     <div role=dialog data-tavix-history-entry=work data-tavix-history-index=1>
@@ -612,6 +618,8 @@ TEST(FieldScanner, EntriesOfAHistorySectionAreToldApartByTheirNumbers) {
       {"an employer of previous employment", kPrevious, "owe_employer_1", "work", 0, "company"},
       {"a title of the second previous job", kPrevious, "owe_title_2", "work", 1, "title"},
       {"a present employer", kPrevious, "owe_present_1", "work", 0, "current"},
+      {"the name of the present employer", kPresentAsked, "pe_name_1", "work", 0, "company"},
+      {"the present job's title", kPresentAsked, "pe_title_1", "work", 0, "title"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " (" + c.elementId + ")");

@@ -39,9 +39,16 @@
   const historyFieldKey = ({ work, asked: question, description, control }) => {
     const asked = String(question ?? "").trim();
     let key = null;
-    // "I currently work here", "Current role", "Present Employer", "Present position": the job runs
-    // to the present (not "Present employer name", the company asked).
-    if (/currently work|current job|current.?role|currentlywork|currentemploy|present.?(?:employer|job|position|role)(?!.?name)/.test(description)) {
+    // "I currently work here", "Current role"; a box ticked "Present Employer" or "Present position":
+    // the job runs to the present. A question that names the present employer to ask something else
+    // (its name, its title, whether it may be contacted) is not that box.
+    const toggle =
+      (control.tagName === "INPUT" && String(control.type).toLowerCase() === "checkbox") ||
+      ["checkbox", "switch"].includes(String(attr(control, "role") ?? "").toLowerCase());
+    if (
+      /currently work|current job|current.?role|currentlywork|currentemploy/.test(description) ||
+      (toggle && /present.?(?:employer|job|position|role)/.test(description))
+    ) {
       key = "current";
     }
     else if (/job.?title/.test(description) || (work && /^(?:position\s+)?title\b/i.test(asked))) key = "title";
