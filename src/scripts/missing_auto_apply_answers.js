@@ -48,7 +48,11 @@ const hasValue = (element, field) => {
   if (field.type === 'phone-country-code' && !missingWorkdayHost
     && element.matches('button,[role=button],[aria-haspopup=listbox]')) {
     const shown = missingClean(dom.controlShows(element).value);
-    return /\+\d{1,4}\b/.test(shown) || (shown !== '' && shown.toLowerCase() === missingClean(field.value).toLowerCase());
+    const planned = missingClean(field.value);
+    const codes = (text) => text.match(/\+\d{1,4}(?!\d)/g) || [];
+    // The planned code itself, or the planned country by any of its names: another country's code
+    // is no answer.
+    return shown !== '' && (codes(planned).some((code) => codes(shown).includes(code)) || dom.answerShown(shown, planned));
   }
   if (field.type === 'combobox' && (element.tagName === 'BUTTON' || element.matches(dom.workdayPickerSelector))) {
     return dom.controlShows(element).value !== '';

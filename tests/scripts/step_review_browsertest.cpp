@@ -238,8 +238,15 @@ TEST(MissingAutoApplyAnswers, ListsUnansweredDueAndInvalidFields) {
            "document.querySelector('input[name=sponsorship][value=no]').checked = true;"
            "document.getElementById('gender').value = 'Female';"
            "document.getElementById('mail2').value = 'ada@example.org';"
-           "document.getElementById('code').textContent = '+1 (US)';");
-  EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array({"f-current"}));
+           "document.getElementById('code').textContent = '+44 (UK)';");
+  // A code picker showing another country's code: still listed.
+  EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array({"f-current", "f-code"}));
+  // Showing the planned country's code, or the country itself: held.
+  for (const char* shown : {"+1 (US)", "United States +1", "United States"}) {
+    SCOPED_TRACE(shown);
+    page.run("document.getElementById('code').textContent = shown;", {{"shown", shown}});
+    EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array({"f-current"}));
+  }
 }
 
 TEST(ApplicationStepAdvance, BlocksThenWaitsForTheLateNextButtonAndReportsTheFinalStep) {
