@@ -80,14 +80,15 @@ TEST_F(OracleEmailCodeTest, TakesOnlyTheRecipientsSixDigitCode) {
 }
 
 // Tests that a code entry that does not say how many digits it takes gets the recipient's code of
-// four to ten digits, never a code mailed to another address.
+// four to ten digits, never a code mailed to another address or to an address the reply does not name.
 TEST_F(OracleEmailCodeTest, AnyCodeEntryTakesOnlyTheRecipientsCode) {
   showAt(kCodePage);
   localService_.replyJson(200, R"({"found": true, "recipient": "bob@example.org", "code": "123456"})");
+  localService_.replyJson(200, R"({"found": true, "code": "765432"})");
   localService_.replyJson(200, R"({"found": true, "recipient": "Ada@Example.org", "code": "4321"})");
   EXPECT_EQ(blockOn(lookUpMailedCode(browser_, browser_, "ada@example.org", 1'765'703'520.0, std::chrono::seconds(10))),
             "4321");
-  EXPECT_EQ(lookups().size(), 2u);
+  EXPECT_EQ(lookups().size(), 3u);
 }
 
 // Tests that a page of another requisition sends no lookup, and that leaving the page while a

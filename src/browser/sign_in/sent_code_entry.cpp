@@ -132,8 +132,9 @@ Task<std::optional<std::string>> lookUpMailedCode(std::shared_ptr<BrowserModel> 
     co_await checkCancellation();
     guard();
     const auto resolution = GmailVerificationResolution::fromJson(reply);
+    // A code is the recipient's only when the reply names the recipient it was mailed to.
     const bool forRecipient =
-        !resolution.recipient || text::lowercased(text::trimWhitespaceAndNewlines(*resolution.recipient)) ==
+        resolution.recipient && text::lowercased(text::trimWhitespaceAndNewlines(*resolution.recipient)) ==
                                      text::lowercased(text::trimWhitespaceAndNewlines(recipient));
     if (resolution.found && resolution.code && forRecipient) {
       auto code = OracleApplicationEntry::validCode(*resolution.code);
