@@ -38,13 +38,22 @@ const amongFields = (element) => {
   return !!holder && dom.all(holder, 'input,select,textarea').some((field) => field !== element
     && !['hidden', 'button', 'submit', 'reset', 'image'].includes((field.getAttribute('type') || '').toLowerCase()));
 };
+// A button that sends its form (a submit button, or a button of no type inside a form) posts what
+// the form holds, an application already on file among it: it opens nothing, and is never pressed.
+const sendsForm = (element) => {
+  if (!element.closest('form')) return false;
+  const type = (element.getAttribute('type') || '').toLowerCase();
+  return element.matches('input') ? type === 'submit' : element.matches('button') && (type === '' || type === 'submit');
+};
+// A button names where it leads only in its words: an Apply button is one in an entry's words alone
+// ("Apply now"), never by its markup's name beside other words ("Apply with your profile").
 const entries = dom.all(document, `a[href],[role=tab],${BUTTONS}`).filter((element) => {
   if (!dom.visible(element) || element.disabled || element.getAttribute('aria-disabled') === 'true') return false;
   if (!isEntry(element)) return false;
   if (element.getAttribute('aria-selected') === 'true' || element.getAttribute('aria-current') === 'page') return false;
   const href = element.getAttribute('href');
   if (href === null && element.getAttribute('role') === 'tab') return true;
-  if (href === null) return isButton(element) && !amongFields(element);
+  if (href === null) return isButton(element) && ENTRY.test(entryLabel(element)) && !amongFields(element) && !sendsForm(element);
   let url;
   try { url = new URL(href, location.href); } catch (error) { return false; }
   return /^https?:$/.test(url.protocol) && url.origin === here.origin && !samePage(url);

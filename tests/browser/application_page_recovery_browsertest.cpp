@@ -98,6 +98,12 @@ TEST_F(PageRecovery, FollowsThePostingsOneEntryToItsApplication) {
       {"the Apply button of a search form",
        R"(<form role="search"><input name="keywords" value="analyst"><button type="submit" id="search-apply">Apply</button></form>)",
        ""},
+      {"a form's Apply that sends its hidden fields (an application already on file)",
+       R"(<form action="/jobs/77/apply" method="post"><input type="hidden" name="job" value="77">)"
+       R"(<button id="quick-apply">Apply</button></form>)",
+       ""},
+      {"an Apply with another site's profile that its markup names an Apply button",
+       R"(<button type="button" id="profile-apply" class="apply-btn">Apply with your profile</button>)", ""},
   };
   for (const EntryCase& c : cases) {
     browser_.load("http://jobs.example-careers.test/browser/posting-entry.html");
