@@ -272,6 +272,12 @@ class PlannerTest(unittest.TestCase):
                 context = {"full_name": "Rosalind Okonkwo-Vance", "phone": number, "country": "United States"}
                 plan = planner.plan({"url": "http://x.example/", "fields": [phone] + beside}, context)["plan"]
                 self.assertEqual([p.get("value") for p in plan["planned"] if p["id"] == "p"], [typed])
+        # No country of the applicant's to set the picker to: it keeps the site's own choice, and the
+        # number keeps its code.
+        context = {"full_name": "Rosalind Okonkwo-Vance", "phone": "+1 503 555 0147"}
+        plan = planner.plan({"url": "http://x.example/", "fields": [phone, field("c", "Country Phone Code*", "select",
+                                                                                   codes)]}, context)["plan"]
+        self.assertEqual([p.get("value") for p in plan["planned"] if p["id"] == "p"], ["+1 503 555 0147"])
 
     def test_a_question_about_someone_else_is_left_to_the_applicant(self):
         context = {"full_name": "Dana Harper", "first_name": "Dana", "last_name": "Harper", "phone": "(614) 555-0148",

@@ -634,7 +634,10 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
     resume_facts = _resume_facts(history)
     saved = [(question, answer) for question, answer in (saved_answers or {}).items()]
     # A form that asks the phone's country code beside its number takes the number without the code.
-    phone_country_asked = any(_asks_phone_country(field) and _rule_key(field) != "phone" for field in body["fields"])
+    # The number goes without its "+1" only where a code picker beside it is set to the applicant's
+    # own country; without a country of theirs, the picker keeps the site's choice and the number its code.
+    phone_country_asked = bool(context.get("country")) and any(
+        _asks_phone_country(field) and _rule_key(field) != "phone" for field in body["fields"])
     planned, manual, ignored = [], [], []
     for field in body["fields"]:
         if (field.get("type") or "").lower() in IGNORED_TYPES:
