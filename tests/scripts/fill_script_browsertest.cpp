@@ -355,6 +355,8 @@ TEST(FillScript, ASearchBoxThatSearchesOnEnterIsSearchedWithEnter) {
       <button type="submit">Submit</button></form>`;
     window.sent = false;
     document.getElementById("apply").addEventListener("submit", (event) => { event.preventDefault(); window.sent = true; });
+    // Enter in a field sends its form, as a browser's implicit submission does for a person's key.
+    document.addEventListener("keydown", (event) => { if (event.key === "Enter" && event.target.form) event.target.form.requestSubmit(); });
     const catalogue = { city: ["Raleigh, NC", "Durham, NC"], office: ["Raleigh Downtown", "Raleigh North Hills", "Raleigh North Hills Annex"] };
     for (const id of ["city", "office"]) {
       const input = document.getElementById(id);
