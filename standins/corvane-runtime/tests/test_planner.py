@@ -471,6 +471,16 @@ class PlannerTest(unittest.TestCase):
                 "0"),
             ("relocation assistance is another question", field("a", "Will you require relocation assistance?"), None),
             ("relocation to a named place", field("a", "Are you willing to relocate to Austin, TX?"), None),
+            # A sentence before the question tells where the role is: relocating there is for the role.
+            ("relocation after a sentence on the role", field("a", "This role is hybrid in Raleigh, NC. Would you be "
+                                                                   "willing to relocate?*", "select", yes_no), "0"),
+            ("relocation to the place the role is in", field("a", "This role sits with our Denver team. Are you open "
+                                                                  "to relocating to Denver, CO?✱", "select", yes_no),
+             "0"),
+            ("relocation to another place than the role's",
+             field("a", "This role sits with our Denver team. Are you open to relocating to Austin, TX?"), None),
+            ("a remark on relocation before another question",
+             field("a", "Our office relocates to Denver next year. Is that a problem for you?"), None),
             ("work authorisation reworded", field("a", "Are you legally authorized to work in the United States?*"),
              "Yes"),
             ("work authorisation of another country", field("a", "Are you authorized to work in Canada?"), None),
