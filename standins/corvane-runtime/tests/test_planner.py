@@ -366,6 +366,8 @@ class PlannerTest(unittest.TestCase):
              field("a", "Highest Education Level", "combobox"), ("Master of Science in Data Science", "résumé")),
             ("a degree in progress is below a finished one", studying,
              field("a", "Highest level of education", "select", levels), ("m", "résumé")),
+            ("the highest degree completed from a list of levels", two_degrees,
+             field("a", "Highest degree completed", "select", levels), ("m", "résumé")),
         ]
         for name, resume_history, form_field, expected in cases:
             with self.subTest(name):

@@ -49,7 +49,8 @@ RULES = [
     (r"(?:current|most recent|present|latest) (?:company|employer)(?: name)?", "current_company"),
     (r"(?:current|most recent|present|latest) (?:job |position )?title|(?:current|most recent) (?:position|role|job)",
      "current_title"),
-    (r"(?:highest )?(?:degree|degree type|type of degree|level of education|education level)(?: obtained| earned)?"
+    (r"(?:highest )?(?:degree|degree type|type of degree|level of education|education level)"
+     r"(?: (?:obtained|earned|completed|attained|achieved))?"
      r"|highest (?:level of )?education(?: completed)?", "degree"),
     (r"(?:which )?(?:school|university|college)(?: name)?(?: did you attend)?(?: most recently)?", "school"),
 ]
