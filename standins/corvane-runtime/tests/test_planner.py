@@ -203,6 +203,16 @@ class PlannerTest(unittest.TestCase):
             ("none of them", field("k", "Which of these tools have you used?", "checkbox-group", offered[:1]), None),
             ("a list of another kind", field("k", "Which of these offices could you work from?", "checkbox-group",
                                              offered), None),
+            # Asked in other words, a list is one of skills by the résumé's skills among its options.
+            ("which of these the applicant ran", field("k", "Which of these have you run in production? "
+                                                            "(check all that apply)", "checkbox-group", offered),
+             "p\na"),
+            ("a skill named another way", field("k", "Which of the following have you shipped to production with?",
+                                                "select-multiple", [{"label": "Go", "value": "g"},
+                                                                    {"label": "Amazon Web Services", "value": "w"},
+                                                                    {"label": "Rust", "value": "r"}]), "g\nw"),
+            ("which of these the applicant never used", field("k", "Which of these have you never used?",
+                                                             "checkbox-group", offered), None),
         ]
         for name, form_field, value in skill_cases:
             with self.subTest(name):
