@@ -203,6 +203,16 @@ class PlannerTest(unittest.TestCase):
             ("none of them", field("k", "Which of these tools have you used?", "checkbox-group", offered[:1]), None),
             ("a list of another kind", field("k", "Which of these offices could you work from?", "checkbox-group",
                                              offered), None),
+            # Asked in other words, a list is one of skills by the résumé's skills among its options.
+            ("which of these the applicant ran", field("k", "Which of these have you run in production? "
+                                                            "(check all that apply)", "checkbox-group", offered),
+             "p\na"),
+            ("a skill named another way", field("k", "Which of the following have you shipped to production with?",
+                                                "select-multiple", [{"label": "Go", "value": "g"},
+                                                                    {"label": "Amazon Web Services", "value": "w"},
+                                                                    {"label": "Rust", "value": "r"}]), "g\nw"),
+            ("which of these the applicant never used", field("k", "Which of these have you never used?",
+                                                             "checkbox-group", offered), None),
         ]
         for name, form_field, value in skill_cases:
             with self.subTest(name):
@@ -372,6 +382,8 @@ class PlannerTest(unittest.TestCase):
              field("a", "Highest Education Level", "combobox"), ("Master of Science in Data Science", "résumé")),
             ("a degree in progress is below a finished one", studying,
              field("a", "Highest level of education", "select", levels), ("m", "résumé")),
+            ("the highest degree completed from a list of levels", two_degrees,
+             field("a", "Highest degree completed", "select", levels), ("m", "résumé")),
         ]
         for name, resume_history, form_field, expected in cases:
             with self.subTest(name):
@@ -477,6 +489,16 @@ class PlannerTest(unittest.TestCase):
                 "0"),
             ("relocation assistance is another question", field("a", "Will you require relocation assistance?"), None),
             ("relocation to a named place", field("a", "Are you willing to relocate to Austin, TX?"), None),
+            # A sentence before the question tells where the role is: relocating there is for the role.
+            ("relocation after a sentence on the role", field("a", "This role is hybrid in Raleigh, NC. Would you be "
+                                                                   "willing to relocate?*", "select", yes_no), "0"),
+            ("relocation to the place the role is in", field("a", "This role sits with our Denver team. Are you open "
+                                                                  "to relocating to Denver, CO?✱", "select", yes_no),
+             "0"),
+            ("relocation to another place than the role's",
+             field("a", "This role sits with our Denver team. Are you open to relocating to Austin, TX?"), None),
+            ("a remark on relocation before another question",
+             field("a", "Our office relocates to Denver next year. Is that a problem for you?"), None),
             ("work authorisation reworded", field("a", "Are you legally authorized to work in the United States?*"),
              "Yes"),
             ("work authorisation of another country", field("a", "Are you authorized to work in Canada?"), None),

@@ -49,7 +49,8 @@ RULES = [
     (r"(?:current|most recent|present|latest) (?:company|employer)(?: name)?", "current_company"),
     (r"(?:current|most recent|present|latest) (?:job |position )?title|(?:current|most recent) (?:position|role|job)",
      "current_title"),
-    (r"(?:highest )?(?:degree|degree type|type of degree|level of education|education level)(?: obtained| earned)?"
+    (r"(?:highest )?(?:degree|degree type|type of degree|level of education|education level)"
+     r"(?: (?:obtained|earned|completed|attained|achieved))?"
      r"|highest (?:level of )?education(?: completed)?", "degree"),
     (r"(?:which )?(?:school|university|college)(?: name)?(?: did you attend)?(?: most recently)?", "school"),
 ]
@@ -583,12 +584,22 @@ FROM_PREFERENCE = "The referral source you prefer to give."
 # "Skills"): check boxes or a list of several choices.
 _SKILLS_QUESTION = re.compile(r"\b(?:skills?|technolog(?:y|ies)|tools|frameworks|programming languages|software)\b"
                               r"|\bhave you (?:used|worked with)\b|\b(?:experience|proficien\w*|familiar\w*) (?:with|in)\b")
+# A list asking which of its options the applicant has worked with in other words ("Which of these
+# have you run in production?", "…shipped to production with?"): a list of skills when some of its
+# options are skills of the résumé; a question the applicant would deny ("never") is none.
+_WHICH_HAVE_YOU = re.compile(r"\bwhich (?:of )?(?:these|the following|ones?)\b.*\bhave you\b")
+_DENIED = re.compile(r"\b(?:not|never|no longer)\b")
 _SEVERAL_TYPES = {"checkbox-group", "select-multiple"}
 
 
-def _skills_list(field):
-    return (field.get("type") or "").lower() in _SEVERAL_TYPES and bool(field.get("options")) \
-        and bool(_SKILLS_QUESTION.search(_EXAMPLE.sub(" ", (field.get("label") or "").lower())))
+def _skills_list(field, skills=()):
+    if (field.get("type") or "").lower() not in _SEVERAL_TYPES or not field.get("options"):
+        return False
+    question = _EXAMPLE.sub(" ", " ".join((field.get("label") or "").lower().split()))
+    if _SKILLS_QUESTION.search(question):
+        return True
+    return bool(_WHICH_HAVE_YOU.search(question)) and not _DENIED.search(question) \
+        and bool(_skills_ticked(field, skills))
 
 
 def _skills_ticked(field, skills):
@@ -678,7 +689,7 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
             if (field.get("type") or "").lower() == "workday-skills" and skills:
                 planned.append(_planned(field, value="\n".join(skills), source="résumé skills", reason=FROM_SKILLS))
                 continue
-            if _skills_list(field):
+            if _skills_list(field, skills):
                 ticked = _skills_ticked(field, skills)
                 if ticked:
                     planned.append(_planned(field, value="\n".join(ticked), source="résumé skills", reason=FROM_SKILLS))

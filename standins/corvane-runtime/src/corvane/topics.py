@@ -80,6 +80,22 @@ def _words(text):
     return " ".join((text or "").replace("’", "'").split()).lower()
 
 
+# Where one sentence of a question ends and the next begins: after ".", "?" or "!" and a space, but
+# not after an abbreviation's single letter ("U.S. citizen", "N.C.").
+_SENTENCE_END = re.compile(r"(?<![\s.][a-z])(?<=[.?!])\s+")
+
+
+def _asked(text):
+    """The part of a question that asks (its sentences of a topic) and the rest, which tells of the
+    role ("This role is hybrid in Raleigh, NC. Would you be willing to relocate?"); the whole text
+    when no one sentence has a topic."""
+    sentences = [part for part in _SENTENCE_END.split(text) if part.strip()]
+    asking = [part for part in sentences if any(pattern.search(part) for _, pattern in _TOPICS)]
+    if not asking or len(asking) == len(sentences):
+        return text, ""
+    return " ".join(asking), " ".join(part for part in sentences if part not in asking)
+
+
 def topic(question):
     """The topic a question asks about, or None when it asks none of them or more than one."""
     text = _EXAMPLE.sub(" ", _words(question))
@@ -91,10 +107,14 @@ def topic(question):
 
 def _details(question, answer=""):
     """What besides its topic makes a question's answer another one."""
-    text = _EXAMPLE.sub(" ", _words(question))
+    text, told = _asked(_EXAMPLE.sub(" ", _words(question)))
     details = {"numbers": frozenset(_NUMBER.findall(text)),
                "negated": len(_NEGATION.findall(text)) % 2 == 1, "yes_no": bool(_YES_NO.match(text))}
     places = {_PLACE_NAMES.get(place.strip(" ."), place.strip(" .")) for place in _PLACE.findall(text)}
+    if topic(question) == "relocation":
+        # Relocating to the place the question says the role is in is relocating for the role
+        # ("This role sits with our Denver team. Are you open to relocating to Denver, CO?").
+        places = {place for place in places if not re.search(r"\b%s\b" % re.escape(place), told)}
     details["places"] = frozenset(places - {""})
     # A currency the question names, else the one its answer is written in.
     currencies = {name for name, pattern in _CURRENCIES if pattern.search(text)}
