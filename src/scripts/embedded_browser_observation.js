@@ -18,9 +18,10 @@ const controlVisible = (element) => {
     && dom.labels(element).some((item) => dom.visible(item));
 };
 
-// 3. The operable controls.
+// 3. The operable controls (the items of a menu a button opened among them: an Apply whose
+// choices drop down beneath it).
 const observedElements = dom.all(observedRoot,
-  'button,a[href],input,textarea,select,[role=button],[role=combobox],[role=option],[role=checkbox],[role=radio],[role=switch],[role=spinbutton]')
+  'button,a[href],input,textarea,select,[role=button],[role=combobox],[role=option],[role=checkbox],[role=radio],[role=switch],[role=spinbutton],[role=menuitem]')
   .filter((element) => controlVisible(element) && !isPortalSearchControl(element) && !element.disabled
     && element.getAttribute('aria-disabled') !== 'true')
   .slice(0, 250);

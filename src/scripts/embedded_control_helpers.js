@@ -54,7 +54,7 @@ function label(element) {
     () => dom.ariaQuestion(element),
     () => dom.labels(element).map((item) => dom.text(item)).join(' '),
     () => element.getAttribute('placeholder'),
-    () => (element.matches('button,a,[role=button],[role=option]') ? dom.text(element) : ''),
+    () => (element.matches('button,a,[role=button],[role=option],[role=menuitem]') ? dom.text(element) : ''),
     () => inputButtonCaption(element),
     () => element.getAttribute('name'),
     () => element.id,

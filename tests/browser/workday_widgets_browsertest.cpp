@@ -333,12 +333,22 @@ TEST_P(WorkdayTwoLevelSource, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
   };
   ASSERT_TRUE(waitUntil([&] { return !sourceInput().empty(); })) << "the tenant did not open its first step";
   fields_ = run(browser_, "return await " + scripts::scanFieldsScript(), {{"eagerOptionDiscovery", true}});
-  // The question as a scan leaves it: without choices, or with the prompt's first level read.
+  // The question as a scan leaves it: without choices, or with the prompt's first level read; and
+  // asked again while a sheet is up over the window (the questions popup of an earlier ask), when
+  // no click reaches the page: the question keeps the choices its scan read, and the run goes on.
+  const std::vector<std::string> firstLevel = {"Company Website", "Employee Referral", "Job Board", "LinkedIn",
+                                               "Recruiter"};
+  const std::vector<std::string> everyRow = {"Company Website > Careers Site", "Company Website > Employee Blog",
+                                             "Employee Referral", "Job Board > Dice", "Job Board > Glassdoor",
+                                             "Job Board > Indeed", "LinkedIn", "Recruiter"};
   const struct {
     const char* name;
     std::vector<std::string> scanned;
-  } scans[] = {{"no choices", {}},
-               {"the first level", {"Company Website", "Employee Referral", "Job Board", "LinkedIn", "Recruiter"}}};
+    bool underSheet;
+    std::vector<std::string> offered;
+  } scans[] = {{"no choices", {}, false, everyRow},
+               {"the first level", firstLevel, false, everyRow},
+               {"the first level, under a sheet", firstLevel, true, firstLevel}};
   for (const auto& scan : scans) {
     SCOPED_TRACE(scan.name);
     PlannedField asked = answer(sourceInput(), "", {{"type", "combobox"}});
@@ -346,13 +356,23 @@ TEST_P(WorkdayTwoLevelSource, OffersAndChoosesTheSecondLevelOfATwoLevelSource) {
     std::vector<FormOption> scanned;
     for (const std::string& label : scan.scanned) scanned.push_back({label, label});
     if (!scanned.empty()) asked.options = scanned;
-    const auto offered = blockOn(browser_->prompts().popupQuestionsWithChoices({asked}, [] {}));
-    ASSERT_EQ(offered.size(), 1u);
+    GtkWidget* sheet = nullptr;
+    if (scan.underSheet) {
+      sheet = gtk_dialog_new();
+      gtk_window_set_transient_for(GTK_WINDOW(sheet), GTK_WINDOW(window_.gobj()));
+      gtk_window_set_modal(GTK_WINDOW(sheet), TRUE);
+      gtk_widget_show(sheet);
+    }
     std::vector<std::string> labels;
-    for (const auto& option : offered[0].options.value_or(std::vector<FormOption>{})) labels.push_back(option.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"Company Website > Careers Site", "Company Website > Employee Blog",
-                                                "Employee Referral", "Job Board > Dice", "Job Board > Glassdoor",
-                                                "Job Board > Indeed", "LinkedIn", "Recruiter"}));
+    try {
+      const auto offered = blockOn(browser_->prompts().popupQuestionsWithChoices({asked}, [] {}));
+      ASSERT_EQ(offered.size(), 1u);
+      for (const auto& option : offered[0].options.value_or(std::vector<FormOption>{})) labels.push_back(option.label);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "the ask ended: " << error.what();
+    }
+    if (sheet) gtk_widget_destroy(sheet);
+    EXPECT_EQ(labels, scan.offered);
     EXPECT_EQ(run(browser_, "return document.querySelector('[data-automation-id=promptContainer]').hidden;"), true)
         << "the reading leaves the prompt closed";
   }

@@ -150,6 +150,36 @@ TEST(ObservePage, PostingPageOffersOnlyItsEntry) {
   EXPECT_TRUE(sawEntry);
 }
 
+// Tests that a posting whose Apply drops its choices down as a menu beneath it offers the menu's
+// items as controls, each named by its text: "Apply Manually" is an entry to take, the other
+// choices are no application. Once with the items as plain list items, once as links.
+TEST(ObservePage, PostingMenuOffersItsChoices) {
+  const struct {
+    const char* name;
+    const char* item;
+  } renderings[] = {{"list items", "<li role=menuitem tabindex=-1>%s</li>"},
+                    {"links", "<li role=none><a role=menuitem href=/apply/%s>%s</a></li>"}};
+  for (const auto& rendering : renderings) {
+    SCOPED_TRACE(rendering.name);
+    ScriptPage page;
+    page.open(kPosting);
+    page.run("const apply = document.querySelector('a.apply');"
+             "apply.setAttribute('aria-haspopup', 'menu'); apply.setAttribute('aria-expanded', 'true');"
+             "const menu = document.createElement('ul'); menu.setAttribute('role', 'menu');"
+             "menu.innerHTML = ['Autofill with Resume', 'Apply Manually']"
+             "  .map((text) => item.replaceAll('%s', text)).join('');"
+             "apply.after(menu); return true;",
+             {{"item", rendering.item}});
+    const json snapshot = page.run(embeddedBrowserObservationScript());
+    const json* manual = control(snapshot, "Apply Manually");
+    ASSERT_NE(manual, nullptr) << snapshot.at("controls").dump(1);
+    EXPECT_EQ(manual->at("forbidden"), false);
+    const json* autofill = control(snapshot, "Autofill with Resume");
+    ASSERT_NE(autofill, nullptr);
+    EXPECT_EQ(autofill->at("forbidden"), true);
+  }
+}
+
 TEST(ObservePage, CapsTheControlListButNotTheMissingAnswers) {
   ScriptPage page;
   page.open(kObservePage);

@@ -133,6 +133,11 @@ bool structureDiagnosticsEnabled() { return Bundle::main().isTrue("TavixWorkdayS
 
 bool hasWindow(WebKitWebView* webView) { return inputWindow(webView) != nullptr; }
 
+bool acceptsClicks(WebKitWebView* webView) {
+  GtkWindow* window = inputWindow(webView);
+  return window && !hasAttachedSheet(window);
+}
+
 bool acceptsKeys(WebKitWebView* webView) {
   GtkWindow* window = inputWindow(webView);
   return window && !hasAttachedSheet(window) && viewHoldsFocus(window, webView);

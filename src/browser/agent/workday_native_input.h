@@ -91,6 +91,8 @@ void sendKey(const KeyPress& key, WebKitWebView* webView, const std::function<vo
 
 // Whether the view sits in a window that can take input.
 bool hasWindow(WebKitWebView* webView);
+// Whether a click would be taken now: the view has a window and no sheet is attached to it.
+bool acceptsClicks(WebKitWebView* webView);
 // Whether keys would reach the view now: it has a window, no sheet is attached to it and the
 // window's focus is the view or inside it.
 bool acceptsKeys(WebKitWebView* webView);

@@ -101,7 +101,9 @@ bool isPoint(const json::Json& point) { return point.is_object(); }
 
 Task<std::vector<FormOption>> choices(WidgetPage page, std::string fieldID, std::function<void()> check) {
   WebKitWebView* view = page.view();
-  if (!page.inMainFrame() || !WorkdayNativeInput::hasWindow(view)) co_return std::vector<FormOption>{};
+  // Its levels open only to clicks: none while a sheet is up (the questions popup itself, asked
+  // again), and then the question keeps the choices its scan read.
+  if (!page.inMainFrame() || !WorkdayNativeInput::acceptsClicks(view)) co_return std::vector<FormOption>{};
   Level first = co_await read(page, fieldID, check);
   if (!first.open) {
     if (!isPoint(first.control)) co_return std::vector<FormOption>{};
