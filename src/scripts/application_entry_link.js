@@ -24,8 +24,7 @@ const namedApplyControl = (element) => MARKUP_NAMES.some((attribute) => String(e
 // An open modal dialog ("How would you like to apply?") holds the page: what lies behind it is not
 // pressed while its own choices are entries. A choice there is often a card, its title beside an icon
 // and a line describing it; each of its texts is a name it goes by.
-const openDialog = dom.all(document, '[role=dialog],[role=alertdialog],dialog[open]')
-  .filter((dialog) => dom.visible(dialog) && (dialog.matches('dialog') || dialog.getAttribute('aria-modal') === 'true')).pop();
+const openDialog = dom.openModalDialog();
 const textParts = (element) => {
   const parts = [];
   const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
