@@ -6,8 +6,9 @@
 // one); a link to the page itself (an anchor on it), to another site, a tab already selected, or a
 // button of a search or filter form is none.
 // Answers true when it clicked one. Runs after the DOM library.
-// "Apply", "Apply now", "Apply for this job", "Apply for this job online", "Apply online for the position".
-const ENTRY = /^(?:apply(?: now| online| here)?(?: (?:for|to) (?:this|the) (?:job|position|role|opening))?(?: now| online| here)?|application|start (?:your |an )?application|i'?m interested)$/i;
+// "Apply", "Apply now", "Apply for this job", "Apply for this job online", "Apply online for the position",
+// and the choice of filling the application in by hand ("Apply manually", "Enter manually").
+const ENTRY = /^(?:apply(?: now| online| here)?(?: (?:for|to) (?:this|the) (?:job|position|role|opening))?(?: now| online| here)?|application|start (?:your |an )?application|i'?m interested|(?:apply|enter|fill (?:in|out)(?: the application| the form)?) manually)$/i;
 // A control the page's own markup names its Apply button or link (an id, class or test id such as
 // "apply", "apply-button", "btn-apply", "jobApplyLink" or "ApplyOnlineButton") is an entry in the
 // site's own words, when those words start as an entry does ("Apply for this job online"); a name
@@ -20,9 +21,25 @@ const namedApplyControl = (element) => MARKUP_NAMES.some((attribute) => String(e
     if (!word.includes('apply') || /filter|search|sort|coupon|promo|code/.test(word)) return false;
     return word === 'apply' || /button|btn|link|cta/.test(word);
   }));
+// An open modal dialog ("How would you like to apply?") holds the page: what lies behind it is not
+// pressed while its own choices are entries. A choice there is often a card, its title beside an icon
+// and a line describing it; each of its texts is a name it goes by.
+const openDialog = dom.openModalDialog();
+const textParts = (element) => {
+  const parts = [];
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const part = dom.clean(node.nodeValue || '');
+    if (part) parts.push(part);
+  }
+  return parts;
+};
+// In an entry's own words: its label, or one of its texts when it is a choice of the open dialog.
+const inEntryWords = (element) => ENTRY.test(entryLabel(element))
+  || (!!openDialog && openDialog.contains(element) && textParts(element).some((part) => ENTRY.test(part)));
 const isEntry = (element) => {
   const label = entryLabel(element);
-  return ENTRY.test(label) || (ENTRY_START.test(label) && namedApplyControl(element));
+  return inEntryWords(element) || (ENTRY_START.test(label) && namedApplyControl(element));
 };
 const here = new URL(location.href);
 const samePage = (url) => url.origin === here.origin && url.pathname.replace(/\/$/, '') === here.pathname.replace(/\/$/, '')
@@ -45,19 +62,21 @@ const sendsForm = (element) => {
   const type = (element.getAttribute('type') || '').toLowerCase();
   return element.matches('input') ? type === 'submit' : element.matches('button') && (type === '' || type === 'submit');
 };
-// A button names where it leads only in its words: an Apply button is one in an entry's words alone
-// ("Apply now"), never by its markup's name beside other words ("Apply with your profile").
-const entries = dom.all(document, `a[href],[role=tab],${BUTTONS}`).filter((element) => {
+const entryControls = (scope) => dom.all(scope, `a[href],[role=tab],${BUTTONS}`).filter((element) => {
   if (!dom.visible(element) || element.disabled || element.getAttribute('aria-disabled') === 'true') return false;
   if (!isEntry(element)) return false;
   if (element.getAttribute('aria-selected') === 'true' || element.getAttribute('aria-current') === 'page') return false;
   const href = element.getAttribute('href');
   if (href === null && element.getAttribute('role') === 'tab') return true;
-  if (href === null) return isButton(element) && ENTRY.test(entryLabel(element)) && !amongFields(element) && !sendsForm(element);
+  // A button names where it leads only in its words: an Apply button is one in an entry's words
+  // ("Apply now"), never by its markup's name beside other words ("Apply with your profile").
+  if (href === null) return isButton(element) && inEntryWords(element) && !amongFields(element) && !sendsForm(element);
   let url;
   try { url = new URL(href, location.href); } catch (error) { return false; }
   return /^https?:$/.test(url.protocol) && url.origin === here.origin && !samePage(url);
 });
+const inDialog = openDialog ? entryControls(openDialog) : [];
+const entries = inDialog.length ? inDialog : entryControls(document);
 // A button does not say where it leads: it is the entry only where no link or tab is one (beside an
 // Application tab or an Apply link, those are followed).
 const addressed = entries.filter((element) => element.getAttribute('href') !== null || element.getAttribute('role') === 'tab');

@@ -8,11 +8,11 @@ const readinessTextual = 'button,a,[role=button],[role=option],[role=heading],h1
 const readinessElements = dom.all(document,
   'button,a[href],input,textarea,select,[role=button],[role=combobox],[role=checkbox],[role=radio],[role=option],[role=dialog],[role=heading],h1,h2,h3,[role=alert],[aria-busy=true]')
   .filter((element) => dom.visible(element));
-// A status the page shows while it works ("Saving…", "Loading…", "Please wait") in a document that
-// offers no control to use meanwhile: the step is still on its way.
+// A status the page shows while it works ("Saving…", "Loading…", "Please wait"), or a loading circle
+// named so, in a document that offers no control to use meanwhile: the step is still on its way.
 const readinessWorking = /^(?:saving|loading|submitting|processing|please wait|one moment)\b/i;
-const readinessStatus = dom.all(document, '[role=status],[aria-live=polite]').some((element) =>
-  dom.visible(element) && readinessWorking.test(dom.clean(dom.text(element))))
+const readinessStatus = dom.all(document, '[role=status],[aria-live=polite],[role=progressbar]').some((element) =>
+  dom.visible(element) && readinessWorking.test(dom.clean(dom.text(element) || element.getAttribute('aria-label') || '')))
   && !readinessElements.some((element) => element.matches('button,a[href],input,textarea,select,[role=button],[role=combobox]')
     && !element.disabled && element.getAttribute('aria-disabled') !== 'true');
 const readinessBusy = readinessStatus || readinessElements.some((element) => {

@@ -175,13 +175,17 @@ if (op === "inspect") {
   if (!humanCheck()) {
     const inputs = dom.all(document, "input").filter(strictlyVisible);
     const speaksOfCode = CODE_WORDS.test(text);
-    const codes = inputs.filter((input) => !isEmailField(input) && isCodeField(input, speaksOfCode));
+    // A code asked in a modal dialog over the e-mail step is entered and confirmed there: the step's
+    // own Next behind it is not the code's.
+    const layer = dom.openModalDialog();
+    const inLayer = (element) => !layer || dom.contains(layer, element);
+    const codes = inputs.filter((input) => !isEmailField(input) && isCodeField(input, speaksOfCode) && inLayer(input));
     // A page that also shows the address asks for the code only once the address is in and the page
     // says the code was sent; before that, the address goes first.
     const addresses = inputs.filter((input) => isEmailField(input) && !codes.includes(input));
     const asksForCode = addresses.length === 0 || (addresses.every((input) => input.value.trim() !== "") && CODE_SENT.test(text));
     const candidates = dom.all(document, ACTIONS)
-      .filter((action) => dom.visible(action) && CONTINUE_CAPTION.test(labelOf(action)));
+      .filter((action) => dom.visible(action) && inLayer(action) && CONTINUE_CAPTION.test(labelOf(action)));
     receipt.codes = codes;
     if (onApplyRoute && asksForCode && codes.length >= 1 && codes.length <= 10 && candidates.length === 1 &&
         !inputs.some((input) => input.type === "password")) {

@@ -95,6 +95,19 @@ TEST_F(PageRecovery, FollowsThePostingsOneEntryToItsApplication) {
        R"(<a id="app" role="tab" aria-selected="false" href="/jobs/77/application">Application</a></div>)"
        R"(<button type="button" id="apply-job">Apply for this Job</button>)",
        "app"},
+      {"the manual choice of an open apply dialog, a card with a line describing it",
+       R"(<button type="button" id="apply-now">Apply Now</button>)"
+       R"(<div role="dialog" aria-modal="true" aria-labelledby="how"><h2 id="how">How would you like to apply?</h2>)"
+       R"(<button type="button" id="with-resume" disabled><span>Autofill with Resume<small>Unavailable</small></span></button>)"
+       R"(<a id="manual" href="/jobs/77/apply?source=manual"><span>&#9998;</span>)"
+       R"(<span>Apply Manually<small>Fill in the application yourself</small></span></a></div>)",
+       "manual"},
+      {"an open apply dialog with no entry of its own leaves the posting's",
+       R"(<button type="button" id="apply-now">Apply now</button>)"
+       R"(<div role="dialog" aria-modal="true"><p>Sign up for job alerts</p><button type="button" id="alerts">Subscribe</button></div>)",
+       "apply-now"},
+      {"a card reading Apply among a page's links, no dialog open",
+       R"(<a id="similar" href="/jobs/78"><span>Staff Analyst</span><span>Apply</span></a>)", ""},
       {"the Apply button of a search form",
        R"(<form role="search"><input name="keywords" value="analyst"><button type="submit" id="search-apply">Apply</button></form>)",
        ""},

@@ -152,6 +152,26 @@ INSTANTIATE_TEST_SUITE_P(Tenants, OracleEmailFirst,
                                            EmailFirstCase{"OwnHeadingOneRoute", "email-then-digits"}),
                          [](const auto& info) { return info.param.label; });
 
+// Tests a code asked in a modal dialog over the e-mail step, on the same route: the code goes into the
+// dialog's box and its Verify is pressed, never the step's Next behind it, and while the site checks
+// the code (Verify reading "Verifying...") the page asks for no code.
+TEST_F(OracleEntryPage, CodeAskedInADialogOverTheEmailStep) {
+  show("email-then-dialog");
+  const OracleEntryState first = inspect();
+  ASSERT_EQ(first.stage, "email");
+  ASSERT_TRUE(advance(first, "jane@example.com", /*terms=*/true, std::nullopt));
+  EXPECT_EQ(run("return window.codesRequested;"), json::array({"jane@example.com"}));
+
+  const OracleEntryState code = inspect();
+  ASSERT_EQ(code.stage, "code") << "the dialog asks for the code";
+  EXPECT_TRUE(advance(code, "", false, std::string("470981")));
+  EXPECT_EQ(run("return [window.verifyClicks, window.nextClicks, document.getElementById('verification-code').value];"),
+            json::array({1, 1, "470981"}));
+
+  EXPECT_NE(inspect().stage, "code") << "the code is being checked";
+  EXPECT_EQ(run("return window.nextClicks;"), 1);
+}
+
 // Tests the pages the step does not act on: an http page and a page asking for a human check.
 TEST_F(OracleEntryPage, NoStageWithoutASupportedPage) {
   show("email");

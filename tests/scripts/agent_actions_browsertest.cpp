@@ -266,5 +266,33 @@ TEST(AgentActions, ReadinessWaitEndsWhenThePageSettles) {
   EXPECT_NE(page.run(embeddedActionReadinessScript()).at("signature"), last.at("signature"));
 }
 
+// A step drawn after its address changed, behind a loading indicator: the page is not ready while the
+// indicator says it is loading and nothing can be used; an indicator beside usable controls, or one
+// that counts steps, does not hold the page.
+TEST(AgentActions, ReadinessWaitsForAStepStillDrawingBehindItsLoadingIndicator) {
+  struct Case {
+    const char* name;
+    const char* body;
+    bool ready;
+  };
+  const Case cases[] = {
+      {"a loading circle named by its label",
+       R"(<div role="progressbar" aria-label="Loading"><div style="width:40px;height:40px"></div></div>)", false},
+      {"a loading circle with its words", R"(<div role="progressbar"><div></div><div>Loading...</div></div>)", false},
+      {"a status saying it loads", R"(<div role="status">Loading your application</div>)", false},
+      {"a loading circle beside the step's controls",
+       R"(<div role="progressbar" aria-label="Loading" style="height:40px"></div><label for="a">City</label><input id="a"><button>Next</button>)",
+       true},
+      {"a progress bar counting the steps",
+       R"(<div role="progressbar" aria-valuenow="2" aria-label="Step 2 of 4" style="height:8px"></div><p>Contact</p>)", true},
+  };
+  ScriptPage page;
+  page.open(kReadyPage);
+  for (const Case& c : cases) {
+    page.run(std::string("document.body.innerHTML = ") + nlohmann::json(c.body).dump() + ";");
+    EXPECT_EQ(page.run(embeddedActionReadinessScript()).at("ready"), c.ready) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tavix::scripts::testing

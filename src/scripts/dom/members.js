@@ -34,6 +34,7 @@
     fieldLabel,
     visibleText,
     visible,
+    openModalDialog,
     byStyleAlone,
     readingByStyleAlone,
     sheetsPrint,

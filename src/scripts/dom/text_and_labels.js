@@ -295,3 +295,19 @@
     const box = rectOf(element);
     return !!box && box.width > 0 && box.height > 0;
   };
+
+  // The modal layer a person works in while it is shown (a dialog marked aria-modal, or an open
+  // <dialog> shown modally), the last one drawn when several are; null when none is. What lies behind
+  // it is not what the person presses.
+  const openModalDialog = (root = document) => all(root, "[role=dialog],[role=alertdialog],dialog[open]")
+    .filter((dialog) => {
+      if (!visible(dialog)) return false;
+      if (attr(dialog, "aria-modal") === "true") return true;
+      if (dialog.tagName !== "DIALOG") return false;
+      try {
+        return dialog.matches(":modal");
+      } catch (_) {
+        return false;
+      }
+    })
+    .pop() || null;
