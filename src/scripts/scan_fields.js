@@ -605,7 +605,7 @@
       const rows = [];
       for (const heading of dom.all(document, HEADINGS)) {
         if (!dom.visible(heading)) continue;
-        const row = WORKDAY_ROW_HEADING.exec(dom.workdaySectionName(dom.text(heading)));
+        const row = WORKDAY_ROW_HEADING.exec(dom.workdaySectionName(dom.headingText(heading)));
         if (row) rows.push({ heading, kind: row[1] === "education" ? "education" : "work", index: Number(row[2]) - 1 });
       }
       return rows;
@@ -634,7 +634,7 @@
     let section = null;
     for (const heading of visibleHeadings()) {
       if (!(heading.compareDocumentPosition(control) & Node.DOCUMENT_POSITION_FOLLOWING)) continue;
-      const name = dom.workdaySectionName(dom.text(heading));
+      const name = dom.workdaySectionName(dom.headingText(heading));
       if (WORKDAY_SECTIONS.includes(name)) section = name;
     }
     return section;
@@ -651,7 +651,7 @@
     [/^(?:work experience|experience|employment|employment history|work history|professional experience)$/, "work"],
   ];
   const sectionKind = (heading) => {
-    const name = dom.workdaySectionName(dom.text(heading)).replace(/[\s:*]+$/, "");
+    const name = dom.workdaySectionName(dom.headingText(heading)).replace(/[\s:*]+$/, "");
     return SECTION_KINDS.find(([pattern]) => pattern.test(name))?.[1] ?? null;
   };
   const historyHeadings = () =>

@@ -24,7 +24,8 @@ const blockedResult = (text, extra = {}) => ({ recognized: true, blocked: text, 
 
 // A section's title: a heading, or any element the page marks as the section's title.
 const TITLE_SELECTOR = 'h1,h2,h3,h4,[role=heading],[data-test=section-title]';
-const titleText = (element) => norm(String(element.textContent || '').replace(/\*/g, ''));
+// Its own words: a card title drawn with its Add control ("Experience [+ Add]") is "experience".
+const titleText = (element) => norm(String(dom.headingText(element)).replace(/\*/g, ''));
 // A heading's rank (h3 is 3); a title of no rank (a data-test span) is 0.
 const titleRank = (element) => {
   const tag = /^H([1-6])$/.exec(element.tagName);
