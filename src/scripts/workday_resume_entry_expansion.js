@@ -195,14 +195,22 @@ const formAround = (fields, before = new Set()) => {
   return null;
 };
 // A dialog the page opened for an entry (an "Add Experience" that opens a modal): shown, not one
-// shown before Add was pressed, holding fields and one Save control and no Edit control.
+// shown before Add was pressed, holding fields and one confirming control and no Edit control.
 const dialogSelector = '[role="dialog"],[role="alertdialog"],[aria-modal="true"],dialog[open]';
 const shownDialogs = () => dom.all(document, dialogSelector).filter((element) => dom.visible(element));
+// Its confirming control is its Save, else one worded only as a confirmation ("Done", "Add", "OK").
+const confirmControls = (form) => {
+  const buttons = dom.all(form, 'button,[role="button"]');
+  const saves = buttons.filter(saveControl);
+  if (saves.length || !form.matches(dialogSelector)) return saves;
+  return buttons.filter((element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
+    && /^(?:done|add|confirm|ok)$/i.test(addWords(element)));
+};
 const dialogForm = (before) => {
   const found = shownDialogs().filter((element) => !before.includes(element)
     && !shownDialogs().some((outer) => outer !== element && dom.contains(outer, element))
     && dom.all(element, fieldSelector).some((field) => dom.visible(field))
-    && dom.all(element, 'button,[role="button"]').filter(saveControl).length === 1
+    && confirmControls(element).length === 1
     && !dom.all(element, 'button,[role="button"],a').some(editControl));
   return found.length === 1 ? found[0] : null;
 };
@@ -310,7 +318,7 @@ sections: for (const entry of kinds) {
         return finish({ blocked: `The ${entry.title} form closed before it was saved. Your existing entries are retained.` });
       }
       if (!saving) return finish({ editing: true });
-      const saves = dom.all(open.form, 'button,[role="button"]').filter(saveControl);
+      const saves = confirmControls(open.form);
       if (saves.length !== 1) return finish({ blocked: `Review the open ${entry.title} entry: its Save control could not be identified.` });
       const alertBefore = alertIn(open.form);
       saves[0].click();

@@ -212,7 +212,8 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
     const char* blocked;   // what the first expansion answers; empty when it opens a form
     const char* editor = "inline";  // "inline"; "numbered": its fields' ids end in a running number;
                                     // "dialog": a modal dialog at the end of the body; "titled dialog":
-                                    // one headed with the section's own name (a drawer "Experience")
+                                    // one headed with the section's own name (a drawer "Experience");
+                                    // "done dialog": one confirmed by "Done" rather than "Save"
   };
   const Case cases[] = {
       {"two jobs, each saved before the next Add", "", false, ""},
@@ -223,6 +224,7 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
       {"an editor whose fields' ids end in a number", "", false, "", "numbered"},
       {"an editor in a dialog", "", false, "", "dialog"},
       {"an editor in a dialog titled as the section", "", false, "", "titled dialog"},
+      {"an editor in a dialog confirmed by Done", "", false, "", "done dialog"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,7 +249,8 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
             editor === 'titled dialog' ? '<h3>Experience</h3>' : ''}<div class="fields">
             <label for="${e}">Employer Name</label><input id="${e}" name="${e}">
             <label for="${t}">Job Title</label><input id="${t}" name="${t}"></div><div class="alerts"></div>
-            <div class="footer"><button type="button">Cancel</button><button type="button" id="save">Save</button></div></div>`;
+            <div class="footer"><button type="button">Cancel</button><button type="button" id="save">${
+              editor === 'done dialog' ? 'Done' : 'Save'}</button></div></div>`;
           slot.innerHTML = dialog ? '' : form;
           if (dialog) document.body.insertAdjacentHTML('beforeend', form);
           const opened = document.querySelector('.form');
