@@ -16,7 +16,8 @@ const REFUSED_INPUT_TYPES = new Set(["password", "hidden", "file", "submit", "re
 const CHECKBOX_TRUTH = new Set(["yes", "true", "1", "i agree"]);
 // Names and labels of fields that only the applicant may answer: secrets and human checks.
 const IDENTITY_WORDS = /password|captcha|security[\s_-]*code|verification[\s_-]*code|one[\s_-]*time[\s_-]*code|\botp\b/i;
-const CHOICE_SELECTOR = 'input[type="checkbox"],input[type="radio"],[role="checkbox"],[role="radio"],button[aria-pressed]';
+const CHOICE_SELECTOR =
+  'input[type="checkbox"],input[type="radio"],[role="checkbox"],[role="switch"],[role="radio"],button[aria-pressed]';
 // Controls chosen through a list of options they open (read-only or not).
 const PICKER_SELECTOR = '[role="combobox"],[aria-haspopup="listbox"]';
 const HISTORY_FREE_TEXT_KEYS = ["title", "company", "school", "location"];
@@ -516,7 +517,7 @@ function datePartMatches(control, item, value) {
 }
 
 function isCheckboxControl(control) {
-  return String(control.type ?? "").toLowerCase() === "checkbox" || control.getAttribute("role") === "checkbox";
+  return String(control.type ?? "").toLowerCase() === "checkbox" || ["checkbox", "switch"].includes(control.getAttribute("role"));
 }
 
 function verifiedWrite(control, item, value, checkboxTarget) {

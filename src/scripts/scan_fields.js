@@ -218,6 +218,8 @@
     return owners.some((owner) => String(attr(owner, "aria-describedby") || "").split(/\s+/).includes(element.id));
   };
   const FORM_CONTROL = "input:not([type=hidden]), select, textarea, [role=combobox], [role=radio], [role=checkbox]";
+  // An on/off control drawn without an input: an ARIA checkbox or switch (a button or a span).
+  const TOGGLE_ELEMENT = '[role="checkbox"]:not(input),[role="switch"]:not(input)';
 
   // The nearest meaningful text before a node. A help line is passed over when the element right
   // before it is the question's title (text without controls of its own), and kept otherwise.
@@ -329,6 +331,8 @@
     return clip(
       firstWritten(
         () => (meaningful(named) ? named : ""),
+        // A toggle drawn as an element of its own (a switch, an ARIA checkbox) is named by its text.
+        () => (is(control, TOGGLE_ELEMENT) ? dom.text(control) : ""),
         () => uploaderQuestion(control),
         () => labelText(dom.labels(control)[0]),
         () => labelText(dom.closest(control, "label")),
@@ -605,7 +609,7 @@
       const rows = [];
       for (const heading of dom.all(document, HEADINGS)) {
         if (!dom.visible(heading)) continue;
-        const row = WORKDAY_ROW_HEADING.exec(dom.workdaySectionName(dom.text(heading)));
+        const row = WORKDAY_ROW_HEADING.exec(dom.workdaySectionName(dom.headingText(heading)));
         if (row) rows.push({ heading, kind: row[1] === "education" ? "education" : "work", index: Number(row[2]) - 1 });
       }
       return rows;
@@ -634,7 +638,7 @@
     let section = null;
     for (const heading of visibleHeadings()) {
       if (!(heading.compareDocumentPosition(control) & Node.DOCUMENT_POSITION_FOLLOWING)) continue;
-      const name = dom.workdaySectionName(dom.text(heading));
+      const name = dom.workdaySectionName(dom.headingText(heading));
       if (WORKDAY_SECTIONS.includes(name)) section = name;
     }
     return section;
@@ -651,7 +655,7 @@
     [/^(?:work experience|experience|employment|employment history|work history|professional experience)$/, "work"],
   ];
   const sectionKind = (heading) => {
-    const name = dom.workdaySectionName(dom.text(heading)).replace(/[\s:*]+$/, "");
+    const name = dom.workdaySectionName(dom.headingText(heading)).replace(/[\s:*]+$/, "");
     return SECTION_KINDS.find(([pattern]) => pattern.test(name))?.[1] ?? null;
   };
   const historyHeadings = () =>
@@ -1172,17 +1176,23 @@
     return result;
   };
 
-  const checkboxCandidates = dom
-    .all(scanRoot, 'input[type="checkbox"], [role="checkbox"]')
+  let checkboxCandidates = dom
+    .all(scanRoot, 'input[type="checkbox"], [role="checkbox"], [role="switch"]')
     // Whether it is shown first: the portal guard queries the control's whole form.
     .filter(
       (candidate) =>
         shown(candidate) &&
         !isPortalSearchControl(candidate, guardScan) &&
         (candidate.tagName === "INPUT" || !candidate.querySelector('input[type="checkbox"]')),
-    )
-    // A history row's current-position box is placed by its prompt.
-    .filter((candidate) => historyFor(candidate, () => labelFor(candidate))?.historyKey !== "current");
+    );
+  // A history row's current-position box is placed by its prompt: a field of its own.
+  const currentPositionToggles = checkboxCandidates.filter(
+    (candidate) => historyFor(candidate, () => labelFor(candidate))?.historyKey === "current",
+  );
+  // A switch is a question of its own only as such a toggle.
+  checkboxCandidates = checkboxCandidates.filter(
+    (candidate) => !currentPositionToggles.includes(candidate) && attr(candidate, "role") !== "switch",
+  );
 
   // The first ancestor, at most maxLevels up, that holds between low and high of the members. When
   // `ownQuestion` refuses that ancestor the search ends there: climbing on only gets wider.
@@ -1370,6 +1380,8 @@
     // A tenant's date part drawn as a spinbutton of its own (no input element): the native date
     // keyboard types into it as into an input.
     workdayHost ? dom.all(scanRoot, '[role="spinbutton"]:not(input)') : [],
+    // A current-position toggle drawn without an input (an "I currently work here" switch).
+    currentPositionToggles.filter((toggle) => is(toggle, TOGGLE_ELEMENT)),
   ])) {
     if (kept.length >= room) break;
     if (singleCandidate(control)) kept.push(control);
@@ -1556,6 +1568,8 @@
       type = "combobox";
     } else if (attr(control, "role") === "spinbutton" && control.tagName !== "INPUT") {
       type = "text";
+    } else if (is(control, TOGGLE_ELEMENT)) {
+      type = "checkbox";
     } else {
       type = String(control.type || control.tagName).toLowerCase().slice(0, 100);
     }

@@ -24,7 +24,8 @@ const blockedResult = (text, extra = {}) => ({ recognized: true, blocked: text, 
 
 // A section's title: a heading, or any element the page marks as the section's title.
 const TITLE_SELECTOR = 'h1,h2,h3,h4,[role=heading],[data-test=section-title]';
-const titleText = (element) => norm(String(element.textContent || '').replace(/\*/g, ''));
+// Its own words: a card title drawn with its Add control ("Experience [+ Add]") is "experience".
+const titleText = (element) => norm(String(dom.headingText(element)).replace(/\*/g, ''));
 // A heading's rank (h3 is 3); a title of no rank (a data-test span) is 0.
 const titleRank = (element) => {
   const tag = /^H([1-6])$/.exec(element.tagName);
@@ -73,7 +74,8 @@ const actions = (verb, kind) => {
       ? [element] : dom.all(element, 'button,[role=button]').filter(shown);
     if (buttons.length === 1) found.push({ element, button: buttons[0] });
   }
-  const worded = new RegExp(`^${verb}(?: ${kindWord(kind)})?$`);
+  // A saved entry's control may name the entry ("Edit Data Platform Engineer").
+  const worded = new RegExp(`^${verb}(?: ${kindWord(kind)})?${tail}$`);
   for (const section of sectionsOf(kind)) {
     for (const button of dom.all(section, 'button,[role=button]').filter(shown)) {
       if (!worded.test(buttonText(button)) || found.some((item) => item.button === button)) continue;
@@ -242,7 +244,8 @@ if (editors.length === 1) {
   const keyTable = kind === 'work'
     ? { title: 'title', company: 'company', 'office location': 'location', location: 'location', city: 'location', description: 'description', from: 'start_date', to: 'end_date', 'i currently work here': 'current' }
     : { institution: 'school', major: 'field_of_study', degree: 'degree', 'school location': 'location', city: 'location', description: 'description', from: 'start_date', to: 'end_date', 'i currently attend': 'current' };
-  const editorFields = dom.all(owner, 'input,textarea,select').filter((element) =>
+  // Its fields, with any picker drawn without an input (a listbox of degrees as role=combobox).
+  const editorFields = dom.all(owner, 'input,textarea,select,[role=combobox]').filter((element) =>
     !/^(?:hidden|file)$/i.test(String(element.type || '')) && !dom.closest(element, '[hidden],[inert],[aria-hidden=true]'));
   // The caption a group of controls carries as its first child ("From *" over a month and a year).
   const groupCaption = (field, skipped = []) => {
@@ -387,6 +390,12 @@ if (editors.length === 1) {
     } else if (item.type === 'smart-history-month') {
       accepted = field.getAttribute('data-tavix-history-committed-month') === value
         && field.getAttribute('data-tavix-history-committed-display') === field.value;
+    } else if (!/^(?:INPUT|TEXTAREA)$/.test(field.tagName)) {
+      // A picker holds the answer when it shows it, in any of its wordings.
+      accepted = dom.answerShown(dom.controlShows(field).value, value);
+    } else if ((item.historyKey === 'start_date' || item.historyKey === 'end_date') && dom.historyMonthCanonical(value)) {
+      // A date box that rewrites the month it was given in its own words ("Mar 2021") holds it.
+      accepted = dom.historyMonthCanonical(field.value) === dom.historyMonthCanonical(value);
     } else {
       accepted = String(field.value ?? '').trim() === dom.smartHistoryText(item.historyKey, value).trim();
     }

@@ -33,7 +33,7 @@ const historyTitles = ['work experience', 'experience', 'employment', 'employmen
 const onStep = dom.workdayHost()
   ? dom.all(document, headingSelector).some((element) =>
     dom.visible(element) && /^my experience$/i.test(clean(dom.text(element))))
-  : sectionHeadings().some((heading) => historyTitles.includes(sectionName(dom.text(heading))));
+  : sectionHeadings().some((heading) => historyTitles.includes(sectionName(dom.headingText(heading))));
 if (!onStep) return { added: false };
 
 const kinds = [
@@ -81,8 +81,8 @@ const numberedRow = (title) => {
   return new RegExp(`^(?:${names.join('|')})\\s+(\\d+)$`);
 };
 const rowHeadingsOf = (title, within) => dom.all(within, headingSelector).filter((element) =>
-  counting(element) && dom.visible(element) && numberedRow(title).test(sectionName(dom.text(element))));
-const rowNumbers = (title, headings) => new Set(headings.map((element) => sectionName(dom.text(element)).match(numberedRow(title))[1]));
+  counting(element) && dom.visible(element) && numberedRow(title).test(sectionName(dom.headingText(element))));
+const rowNumbers = (title, headings) => new Set(headings.map((element) => sectionName(dom.headingText(element)).match(numberedRow(title))[1]));
 const kindPatternOf = (entry) => new RegExp(entry.kind, 'i');
 const untitledSection = (entry) => {
   const rows = rowHeadingsOf(entry.title, document);
@@ -132,7 +132,10 @@ const repeatedHeadingSection = (headings) => {
 // 3. The state of one section: under its heading, or held by its own untitled container.
 const sectionState = (entry) => {
   // Its own title, else its shorter one ("Experience") where no heading has the title.
-  const titled = (title) => sectionHeadings().filter((heading) => counting(heading) && sectionName(dom.text(heading)) === title);
+  // An entry's open editor may carry the section's name as its own title (a drawer headed
+  // "Experience"): its heading is not the section's.
+  const titled = (title) => sectionHeadings().filter((heading) => counting(heading)
+    && !dom.closest(heading, '[data-tavix-history-entry]') && sectionName(dom.headingText(heading)) === title);
   let headings = titled(entry.title);
   for (const alias of entry.aliases || []) if (!headings.length) headings = titled(alias);
   if (headings.length === 1) return { state: 'present', heading: headings[0] };
@@ -192,14 +195,22 @@ const formAround = (fields, before = new Set()) => {
   return null;
 };
 // A dialog the page opened for an entry (an "Add Experience" that opens a modal): shown, not one
-// shown before Add was pressed, holding fields and one Save control and no Edit control.
+// shown before Add was pressed, holding fields and one confirming control and no Edit control.
 const dialogSelector = '[role="dialog"],[role="alertdialog"],[aria-modal="true"],dialog[open]';
 const shownDialogs = () => dom.all(document, dialogSelector).filter((element) => dom.visible(element));
+// Its confirming control is its Save, else one worded only as a confirmation ("Done", "Add", "OK").
+const confirmControls = (form) => {
+  const buttons = dom.all(form, 'button,[role="button"]');
+  const saves = buttons.filter(saveControl);
+  if (saves.length || !form.matches(dialogSelector)) return saves;
+  return buttons.filter((element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
+    && /^(?:done|add|confirm|ok)$/i.test(addWords(element)));
+};
 const dialogForm = (before) => {
   const found = shownDialogs().filter((element) => !before.includes(element)
     && !shownDialogs().some((outer) => outer !== element && dom.contains(outer, element))
     && dom.all(element, fieldSelector).some((field) => dom.visible(field))
-    && dom.all(element, 'button,[role="button"]').filter(saveControl).length === 1
+    && confirmControls(element).length === 1
     && !dom.all(element, 'button,[role="button"],a').some(editControl));
   return found.length === 1 ? found[0] : null;
 };
@@ -260,12 +271,12 @@ sections: for (const entry of kinds) {
 
   // 4.2 Row identifiers.
   const rowHeadings = () => inSection(headingSelector).filter((element) =>
-    dom.visible(element) && numbered.test(sectionName(dom.text(element))));
+    dom.visible(element) && numbered.test(sectionName(dom.headingText(element))));
   const rowCount = () => {
     const numbers = new Set();
     const headings = rowHeadings();
     if (headings.length) {
-      for (const element of headings) numbers.add(sectionName(dom.text(element)).match(numbered)[1]);
+      for (const element of headings) numbers.add(sectionName(dom.headingText(element)).match(numbered)[1]);
       return numbers.size;
     }
     for (const element of inSection('input,button,textarea').filter(outsideEditor)) {
@@ -307,7 +318,7 @@ sections: for (const entry of kinds) {
         return finish({ blocked: `The ${entry.title} form closed before it was saved. Your existing entries are retained.` });
       }
       if (!saving) return finish({ editing: true });
-      const saves = dom.all(open.form, 'button,[role="button"]').filter(saveControl);
+      const saves = confirmControls(open.form);
       if (saves.length !== 1) return finish({ blocked: `Review the open ${entry.title} entry: its Save control could not be identified.` });
       const alertBefore = alertIn(open.form);
       saves[0].click();

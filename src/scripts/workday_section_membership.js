@@ -6,7 +6,7 @@ const sectionHeadingPattern = /^(work experience|experience|employment(?: histor
 
 function sectionHeadings() {
   return dom.all(document, 'h1,h2,h3,h4,h5,h6,[role="heading"]').filter((heading) =>
-    dom.visible(heading) && sectionHeadingPattern.test(sectionName(dom.text(heading))));
+    dom.visible(heading) && sectionHeadingPattern.test(sectionName(dom.headingText(heading))));
 }
 
 // Tenant guidance that Workday shows inside a section; it is never a saved entry.

@@ -359,5 +359,51 @@ TEST_F(FormAgentStageTest, AControlLeftOutOfTheAgentsViewIsNeverOperated) {
   EXPECT_TRUE(site.at("steps").empty());
 }
 
+// Tests that an advance the agent presses and the page takes ends the pass: the next pass reads the
+// step it shows (its fields, its history sections) afresh, and the agent is asked nothing more on the
+// step it left, nor is the new step handed on to the application agent unread.
+TEST_F(FormAgentStageTest, AnAdvanceThePageTookEndsThePass) {
+  PreparationRun& preparation = beginAt(kPage);
+  ASSERT_EQ(preparation.progress.missingQuestions.size(), 3u);
+  std::string proceed;
+  for (const EmbeddedBrowserControl& control : preparation.observation->controls) {
+    if (control.label == "Continue") proceed = control.id;
+  }
+  ASSERT_FALSE(proceed.empty());
+  // The answers are on the page, though the step's reading of it still counts them missing.
+  run(preparation.tab, R"JS(
+    for (const [name, value] of Object.entries(details)) {
+      const box = document.getElementById(name);
+      box.value = value;
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+      box.dispatchEvent(new Event('change', { bubbles: true }));
+    }
+    return true;
+  )JS", {{"details", kApplicantDetails}});
+
+  preparation.service = service_;
+  const json pressContinue = {{"kind", "click"}, {"target", proceed}};
+  localService_.replyJson(200, json{{"action", pressContinue}, {"turns", 1}}.dump());
+  localService_.replyJson(200, R"({"ok": true})");
+  localService_.replyJson(200, json{{"action", {{"kind", "done"}}}, {"turns", 2}}.dump());
+  localService_.replyJson(200, R"({"ok": true})");
+
+  EXPECT_EQ(blockOn(recoverContextAndFormAgent(preparation)), StageOutcome::nextPass);
+
+  std::vector<json> events;
+  int decisions = 0;
+  for (const auto& request : localService_.received()) {
+    if (request.head.find("/api/automation/embedded/decide") != std::string::npos) decisions += 1;
+    if (request.head.find("/api/automation/embedded/event") != std::string::npos) events.push_back(json::parse(request.body));
+  }
+  EXPECT_EQ(decisions, 1);
+  ASSERT_EQ(events.size(), 1u) << "no hand-over of the step the page left";
+  EXPECT_EQ(events[0].at("result"), (json{{"succeeded", true}, {"turn", 1}}));
+  const json site = server_.record(kHost);
+  ASSERT_EQ(site.at("steps").size(), 1u) << site.dump(1);
+  EXPECT_EQ(site.at("steps").at(0).at("values"), kApplicantDetails);
+  EXPECT_TRUE(site.at("submissions").empty());
+}
+
 }  // namespace form_agent_stage_test
 }  // namespace tavix::testing

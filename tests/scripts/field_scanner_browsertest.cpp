@@ -600,10 +600,14 @@ TEST(FieldScanner, EntriesOfAHistorySectionAreToldApartByTheirNumbers) {
     <div role=dialog data-tavix-history-entry=work data-tavix-history-index=1>
       <label for=w-description>Description</label><textarea id=w-description></textarea></div>
     <div role=dialog data-tavix-history-entry=education data-tavix-history-index=1>
-      <label for=e-year>Year Completed</label><select id=e-year><option>2015</option></select></div>)";
+      <label for=e-year>Year Completed</label><select id=e-year><option>2015</option></select>
+      <label for=e-from>From</label><input id=e-from placeholder=YYYY>
+      <label for=e-to>To (or expected) *</label><input id=e-to placeholder=YYYY></div>)";
   const Case cases[] = {
       {"a job's description", kEditors, "w-description", "work", 1, "description"},
       {"a school's year completed", kEditors, "e-year", "education", 1, "end_year"},
+      {"a year box asked From", kEditors, "e-from", "education", 1, "start_year"},
+      {"a year box asked To (or expected)", kEditors, "e-to", "education", 1, "end_year"},
       {"a school of the first entry, from 0", kFromZero, "school--0", "education", 0, "school"},
       {"a school of the second entry, from 0", kFromZero, "school--1", "education", 1, "school"},
       {"a discipline", kFromZero, "discipline--1", "education", 1, "field_of_study"},

@@ -3,6 +3,7 @@
 // one attempt scope, the hand-offs to native input, degree captions and the cancellation token.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -1110,6 +1111,66 @@ TEST(FillButtonRows, EachNamedGroupUnderOneFieldsetIsItsOwnQuestion) {
   EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
   EXPECT_EQ(page.run("return ['authorized', 'sponsorship'].map((id) => document.getElementById(id).dataset.chosen ?? '');"),
             json({"Yes", "No"}));
+}
+
+// Tests that an entry editor's "I currently work here" drawn as a toggle of its own (a switch button,
+// a span with the checkbox role), not an input, is read as the entry's current-position field and
+// turned on by the fill, which hides the editor's To date as the page does; a job that ended leaves it off.
+TEST(FillScript, ACurrentPositionToggleDrawnWithoutAnInputIsSwitched) {
+  struct Case {
+    const char* name;
+    const char* toggle;  // the toggle's markup, id "now"
+    const char* answer;
+    const char* checked;  // its aria-checked after the fill
+  };
+  const Case cases[] = {
+      {"a switch button", R"(<button type="button" role="switch" id="now" aria-checked="false"><span class="track"></span><span>I currently work here</span></button>)",
+       "Yes", "true"},
+      {"a span with the checkbox role", R"(<span role="checkbox" tabindex="0" id="now" aria-checked="false">I currently work here</span>)",
+       "Yes", "true"},
+      {"a job that ended", R"(<button type="button" role="switch" id="now" aria-checked="false">I currently work here</button>)",
+       "No", "false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open("jobs.example-careers.test/blank.html");
+    page.run(R"JS(
+      document.getElementById('root').innerHTML = `<section><h3>Work Experience</h3><div id="cards"></div>
+        <button type="button">+ Add</button></section>`;
+      document.body.insertAdjacentHTML('beforeend', `<div role="dialog" aria-modal="true" data-tavix-history-entry="work"
+        data-tavix-history-index="0"><h2>Add Work Experience</h2>
+        <label for="job-title">Job Title</label><input id="job-title">
+        <div class="row">${toggle}</div>
+        <fieldset id="to-row"><legend>To</legend><select id="to-month" aria-label="To month"><option value="">Month</option>
+          <option value="02">February</option></select></fieldset>
+        <button type="button">Cancel</button><button type="button">Save</button></div>`);
+      const now = document.getElementById('now');
+      now.addEventListener('click', () => {
+        const on = now.getAttribute('aria-checked') !== 'true';
+        now.setAttribute('aria-checked', String(on));
+        document.getElementById('to-row').hidden = on;
+      });
+      return true;
+    )JS", {{"toggle", c.toggle}});
+    const json fields = page.scan();
+    const json id = page.run("return document.getElementById('now').getAttribute('data-vorn-apply-field');");
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    EXPECT_EQ(field->at("type"), "checkbox") << field->dump();
+    EXPECT_EQ(field->at("label"), "I currently work here") << field->dump();
+    EXPECT_EQ(field->value("historySection", ""), "work") << field->dump();
+    EXPECT_EQ(field->value("historyIndex", -1), 0) << field->dump();
+    EXPECT_EQ(field->value("historyKey", ""), "current") << field->dump();
+
+    const json plan = json::array({{{"id", id}, {"label", field->at("label")}, {"type", "checkbox"}, {"value", c.answer},
+                                    {"historySection", "work"}, {"historyIndex", 0}, {"historyKey", "current"}}});
+    const json result = fill(page, plan);
+    EXPECT_EQ(result.at("filled"), 1) << result.dump(1);
+    EXPECT_TRUE(result.at("failed").empty()) << result.dump(1);
+    EXPECT_EQ(page.run("return document.getElementById('now').getAttribute('aria-checked');"), c.checked);
+    EXPECT_EQ(page.run("return document.getElementById('to-row').hidden;"), std::string(c.checked) == "true");
+  }
 }
 
 }  // namespace

@@ -268,6 +268,76 @@ TEST(SmartRecruitersHistory, OpenEditorHoldingAnotherEmployer) {
   EXPECT_EQ(step(page, "inspect").at("blocked"), "An existing unsaved résumé entry needs review before filling it.");
 }
 
+// Sections drawn as cards whose title holds the section's Add control ("Experience [+ Add]"), an
+// editor opened inline in place of it whose From box rewrites the month it is given in its own words
+// ("Mar 2021"), and a saved entry's controls named after the entry ("Edit Data Analyst"): the section
+// is found by its own words, the editor's date is taken as written and the saved card matches.
+TEST(SmartRecruitersHistory, CardTitlesHoldingTheirAddControl) {
+  ScriptPage page;
+  page.open("jobs.smartrecruiters.com/blank.html");
+  page.run(R"JS(
+    document.getElementById('root').innerHTML = `<form><mat-card id="experience"><h2><span>Experience</span>
+      <button type="button" id="add" aria-label="Add experience">+ Add</button></h2><div id="items"></div>
+      <div id="editor"></div></mat-card></form>`;
+    const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+    document.getElementById('add').addEventListener('click', () => {
+      document.getElementById('add').hidden = true;
+      document.getElementById('editor').innerHTML = `<div class="entry-editor">
+        <label for="title">Title</label><input id="title"><label for="company">Company</label><input id="company">
+        <label for="from">From</label><input id="from" placeholder="MM/YYYY">
+        <input type="checkbox" id="current"><label for="current">I currently work here</label>
+        <label for="description">Description</label><textarea id="description"></textarea>
+        <button type="button">Cancel</button><button type="button" id="save">Save</button></div>`;
+      const from = document.getElementById('from');
+      from.addEventListener('change', () => {
+        const found = /^(\d{4})-(\d{2})$/.exec(from.value);
+        if (found) from.value = `${months[Number(found[2]) - 1]} ${found[1]}`;
+      });
+      document.getElementById('save').addEventListener('click', () => {
+        const title = document.getElementById('title').value;
+        const company = document.getElementById('company').value;
+        document.getElementById('editor').innerHTML = '';
+        document.getElementById('add').hidden = false;
+        document.getElementById('items').innerHTML = `<div class="entry-item"><div>${title}</div><div>${company} · ${from.value} – Present</div>
+          <div><button type="button" aria-label="Edit ${title}">Edit</button><button type="button" aria-label="Delete ${title}">Delete</button></div></div>`;
+      });
+    });
+    return true;
+  )JS");
+  const json entries = {{"work", json::array({{{"title", "Data Analyst"}, {"company", "Initech"}, {"dates", "Mar 2021 - Present"},
+                                               {"description", "Built dashboards"}}})},
+                        {"education", json::array()}};
+  auto item = [](const char* key, const char* type, const char* value) {
+    return json{{"id", std::string("w0-") + key}, {"label", key}, {"type", type}, {"value", value},
+                {"historySection", "work"}, {"historyIndex", 0}, {"historyKey", key}};
+  };
+  const json plan = json::array({item("title", "text", "Data Analyst"), item("company", "text", "Initech"),
+                                 item("start_date", "text", "2021-03"), item("current", "checkbox", "Yes"),
+                                 item("description", "textarea", "Built dashboards")});
+  auto at = [&](const char* operation) {
+    return page.run(smartRecruitersHistoryScript(), {{"operation", operation}, {"entries", entries}, {"planned", plan}});
+  };
+  const json opened = at("inspect");
+  EXPECT_EQ(opened.value("opened", false), true) << opened.dump(1);
+  const json marked = at("inspect");
+  EXPECT_EQ(marked.value("editing", false), true) << marked.dump(1);
+  EXPECT_EQ(page.run("return ['title', 'company', 'from', 'current', 'description'].map((id) =>"
+                     " document.getElementById(id).getAttribute('data-tavix-history-key'));"),
+            json::array({"title", "company", "start_date", "current", "description"}));
+  page.run(R"JS(
+    const set = (id, value) => { const box = document.getElementById(id); box.value = value; box.dispatchEvent(new Event('change')); };
+    set('title', 'Data Analyst'); set('company', 'Initech'); set('from', '2021-03'); set('description', 'Built dashboards');
+    document.getElementById('current').checked = true;
+    return true;
+  )JS");
+  ASSERT_EQ(page.run("return document.getElementById('from').value;"), "Mar 2021");
+  const json saved = at("save");
+  EXPECT_EQ(saved.value("saved", false), true) << saved.dump(1);
+  const json complete = at("inspect");
+  EXPECT_EQ(complete.value("complete", false), true) << complete.dump(1);
+  EXPECT_EQ(complete.at("coverage").at("work"), json({{"expected", 1}, {"saved", 1}})) << complete.dump(1);
+}
+
 TEST(SmartRecruitersHistory, OtherSitesAreNotRecognised) {
   ScriptPage page;
   page.open(kElsewhere);

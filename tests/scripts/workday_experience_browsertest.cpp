@@ -211,7 +211,9 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
     bool opensNothing;     // Add draws no form
     const char* blocked;   // what the first expansion answers; empty when it opens a form
     const char* editor = "inline";  // "inline"; "numbered": its fields' ids end in a running number;
-                                    // "dialog": a modal dialog at the end of the body
+                                    // "dialog": a modal dialog at the end of the body; "titled dialog":
+                                    // one headed with the section's own name (a drawer "Experience");
+                                    // "done dialog": one confirmed by "Done" rather than "Save"
   };
   const Case cases[] = {
       {"two jobs, each saved before the next Add", "", false, ""},
@@ -221,6 +223,8 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
        "The additional work experience entry did not open uniquely. Your existing entries are retained."},
       {"an editor whose fields' ids end in a number", "", false, "", "numbered"},
       {"an editor in a dialog", "", false, "", "dialog"},
+      {"an editor in a dialog titled as the section", "", false, "", "titled dialog"},
+      {"an editor in a dialog confirmed by Done", "", false, "", "done dialog"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,12 +244,15 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
         setTimeout(() => {
           const n = window.addPresses;
           const [e, t] = editor === 'numbered' ? [`employer-${n}`, `job-title-${n}`] : ['e', 't'];
-          const form = `<div class="form"${editor === 'dialog' ? ' role="dialog" aria-modal="true"' : ''}><div class="fields">
+          const dialog = editor.endsWith('dialog');
+          const form = `<div class="form"${dialog ? ' role="dialog" aria-modal="true"' : ''}>${
+            editor === 'titled dialog' ? '<h3>Experience</h3>' : ''}<div class="fields">
             <label for="${e}">Employer Name</label><input id="${e}" name="${e}">
             <label for="${t}">Job Title</label><input id="${t}" name="${t}"></div><div class="alerts"></div>
-            <div class="footer"><button type="button">Cancel</button><button type="button" id="save">Save</button></div></div>`;
-          slot.innerHTML = editor === 'dialog' ? '' : form;
-          if (editor === 'dialog') document.body.insertAdjacentHTML('beforeend', form);
+            <div class="footer"><button type="button">Cancel</button><button type="button" id="save">${
+              editor === 'done dialog' ? 'Done' : 'Save'}</button></div></div>`;
+          slot.innerHTML = dialog ? '' : form;
+          if (dialog) document.body.insertAdjacentHTML('beforeend', form);
           const opened = document.querySelector('.form');
           document.getElementById('save').addEventListener('click', () => {
             const employer = document.getElementById(e).value;
@@ -308,8 +315,9 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
 // History sections of a one-page board on any site: an Employment section whose "+ Add another"
 // draws a new block a moment later (its fields' ids end in the entry's number, or each block carries
 // a numbered heading of its own, "Employment 2", over ids numbered inside) and an Education section
-// whose blocks each repeat the section's heading. The expansion adds blocks until each section holds
-// the résumé's entries, and names a section it could not bring there as short.
+// whose blocks each repeat the section's heading; headings may hold controls of their own (the
+// section's Add, a block's Remove), which are no part of their names. The expansion adds blocks until
+// each section holds the résumé's entries, and names a section it could not bring there as short.
 TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
   struct Case {
     const char* name;
@@ -322,6 +330,7 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
     const char* workHeading = "Employment";    // the heading of the section of jobs
     const char* workAdd = "+ Add another";     // the words of its Add control
     bool numberedJobHeadings = false; // each job block under its own "Employment N" heading
+    bool controlsInHeadings = false;  // the section's Add and each block's Remove drawn inside headings
   };
   const Case cases[] = {
       {"two jobs and two schools", 1, 1, true, false, 2, 2, 2, 2, json::array()},
@@ -332,14 +341,17 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
        "Previous Employment", "Add Previous Employment"},
       {"job blocks under numbered headings", 1, 1, true, false, 2, 2, 2, 2, json::array(), "Employment",
        "+ Add another", true},
+      {"headings that hold their controls", 1, 1, true, false, 2, 2, 2, 2, json::array(), "Employment",
+       "+ Add another", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptPage page;
     page.open(kElsewhere);
     page.run(R"JS(
+      const remove = controlsInHeadings ? ' <button type="button">Remove</button>' : '';
       const job = (n) => numberedJobHeadings
-        ? `<div class="employment--form"><h4>Employment ${n + 1}</h4><label for="employment_${n}_company">Company</label>
+        ? `<div class="employment--form"><h4>Employment ${n + 1}${remove}</h4><label for="employment_${n}_company">Company</label>
             <input id="employment_${n}_company"><label for="employment_${n}_title">Title</label><input id="employment_${n}_title"></div>`
         : `<div class="employment--form"><label for="company-name-${n}">Company name</label><input id="company-name-${n}">
         <label for="title-${n}">Title</label><input id="title-${n}"></div>`;
@@ -349,7 +361,8 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
       const add = (id, text) => addControls ? `<button type="button" id="${id}">${words(text)}</button>` : '';
       document.body.innerHTML = `<form><h2>Apply for this job</h2><label for="first">First Name</label><input id="first">
         <div id="education-section"><div id="schools"></div>${add('add-school', '+ Add another')}</div>
-        <div id="employment-section"><h3>${workHeading}</h3><div id="jobs"></div>${add('add-job', workAdd)}</div>
+        <div id="employment-section">${controlsInHeadings ? `<h3>${workHeading} ${add('add-job', workAdd)}</h3>`
+          : `<h3>${workHeading}</h3>`}<div id="jobs"></div>${controlsInHeadings ? '' : add('add-job', workAdd)}</div>
         <h3>Voluntary Self-Identification</h3><label for="gender">Gender</label><input id="gender">
         <button type="submit">Submit application</button></form>`;
       const counts = { jobs: 0, schools: 0 };
@@ -368,7 +381,7 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
       return true;
     )JS", {{"workBlocks", c.workBlocks}, {"educationBlocks", c.educationBlocks}, {"addControls", c.addControls},
            {"addDrawsNothing", c.addDrawsNothing}, {"workHeading", c.workHeading}, {"workAdd", c.workAdd},
-           {"numberedJobHeadings", c.numberedJobHeadings}});
+           {"numberedJobHeadings", c.numberedJobHeadings}, {"controlsInHeadings", c.controlsInHeadings}});
     const json result = expandEntries(page, c.work, c.education);
     EXPECT_FALSE(result.contains("blocked")) << result.dump(1);
     EXPECT_EQ(page.run("return document.querySelectorAll('.employment--form').length;"), c.workAfter) << result.dump(1);

@@ -54,7 +54,7 @@ Task<void> recordAction(PreparationRun& run, const EmbeddedBrowserDecision& deci
 
 // Up to four turns (none without autofill): each asks the local service for one action on the page
 // as last observed, carries it out, waits for the page's answer and observes the page again. False
-// when an observation ended the step.
+// when an advance or an observation ended the step.
 Task<bool> runFormAgent(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
   const int turns = run.autofill ? Agent::kTurnsWithAutofill : 0;
@@ -98,9 +98,10 @@ Task<bool> runFormAgent(PreparationRun& run) {
       taken = false;
     }
     std::optional<StepDidNotAdvanceError> refused;
+    const std::optional<std::string> advance =
+        taken ? ApplicationAgentWork::advanceLabel(decision.action, shown) : std::nullopt;
     if (taken) {
       // The page's own answer, not a pause: an advance it did not take ends the run with its words.
-      const std::optional<std::string> advance = ApplicationAgentWork::advanceLabel(decision.action, shown);
       // Named before the await: GCC 12 destroys a temporary made inside the awaited expression twice.
       std::function<bool()> current = stillShown(run);
       Task<PageChange> waiting = tab->agent().waitForPageChange(before, advance.has_value(), std::move(current));
@@ -113,6 +114,9 @@ Task<bool> runFormAgent(PreparationRun& run) {
     co_await recordAction(run, decision, taken);
     if (refused) throw *refused;
     run.check();
+    // An advance the page took shows the next step: the next pass reads it afresh (its history
+    // sections, its fields), as after the application agent's own advance.
+    if (taken && advance) co_return false;
     EmbeddedBrowserSnapshot observed = co_await tab->agent().embeddedObservation();
     const bool goesOn = co_await continueWith(run, std::move(observed));
     if (!goesOn) co_return false;

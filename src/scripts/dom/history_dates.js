@@ -27,6 +27,10 @@
     (["month", "date"].includes(String(control.type).toLowerCase()) ||
       /^(?:mm|yyyy)\s*[/.-]\s*(?:yyyy|mm)$/i.test(String(attr(control, "placeholder") ?? "").trim()));
 
+  // A box for a year alone: its placeholder gives the year's format ("YYYY").
+  const oneYearControl = (control) =>
+    control.tagName === "INPUT" && /^y{4}$/i.test(String(attr(control, "placeholder") ?? "").trim());
+
   // A history date's own question: when it began, or until when it went on.
   const SINCE_PROMPT = /^(?:from|since|start(?:ed)?(?:\s+date)?)\b/i;
   const UNTIL_PROMPT = /^(?:to|until|end(?:ed)?(?:\s+date)?)\b/i;
@@ -76,6 +80,10 @@
       // text box whose placeholder gives the month's format ("MM/YYYY").
       if (SINCE_PROMPT.test(asked)) key = "start_date";
       else if (UNTIL_PROMPT.test(asked)) key = "end_date";
+    } else if (oneYearControl(control)) {
+      // A year asked alone ("From", "To (or expected)" over a "YYYY" box): that side's year.
+      if (SINCE_PROMPT.test(asked)) key = "start_year";
+      else if (UNTIL_PROMPT.test(asked)) key = "end_year";
     }
     return key;
   };

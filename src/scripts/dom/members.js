@@ -23,6 +23,7 @@
     handedControl,
     text,
     choiceText,
+    headingText,
     labels,
     labelPromptText,
     holdReads,

@@ -63,6 +63,21 @@
       ? heldRead("text", element, () => flatText(element, false))
       : flatText(element, false, limit);
   const choiceText = (element) => flatText(element, true);
+  // A heading's own words, without those of the controls it holds: "Experience" for a card title
+  // drawn as "Experience [+ Add]".
+  const HEADING_CONTROLS = 'button,[role="button"],a[href],input,select,textarea';
+  const headingText = (element) => {
+    if (!isElement(element) || !all(element, HEADING_CONTROLS).length) return text(element);
+    let result = "";
+    const read = (node) => {
+      for (let child = (node.shadowRoot || node).firstChild; child; child = child.nextSibling) {
+        if (child.nodeType === 3) result += child.data;
+        else if (child.nodeType === 1 && !matches(child, HEADING_CONTROLS)) read(child);
+      }
+    };
+    read(element);
+    return clean(result);
+  };
 
   // Elements named by an ARIA reference attribute, looked up in the element's own root node.
   const ariaReferences = (element, attribute) => {
