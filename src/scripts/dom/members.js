@@ -106,5 +106,7 @@
     workdayMonikerInput,
     workdayPromptContainer,
     workdayFocusedChoiceRoot,
+    promptRowMarkedLeaf,
+    promptRowOpensLevel,
   };
 })();
