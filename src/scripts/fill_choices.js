@@ -314,6 +314,17 @@ function findMatchingOption(state) {
   if (state.careerSource) {
     // Aim at the leaf source, never at the list item that encloses it.
     candidates = candidates.filter((option) => !candidates.some((other) => other !== option && option.contains(other)));
+  } else {
+    // A row is one option however many of its parts the list marks ("NC - North Carolina" as a
+    // role=option row around its promptOption label): a part that says what its row says is the
+    // row, so the answer's fit among the rows stays unique.
+    candidates = candidates.filter(
+      (option) =>
+        !candidates.some(
+          (other) =>
+            other !== option && other.contains(option) && normalized(optionCaption(other)) === normalized(optionCaption(option)),
+        ),
+    );
   }
   const only = (list) => (list.length === 1 ? list[0] : null);
   if (state.ashbyState) return only(candidates.filter((option) => ashbyStateCaption(state, optionCaption(option))));
