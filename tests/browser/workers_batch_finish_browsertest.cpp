@@ -370,6 +370,7 @@ TEST_F(BatchFinishTest, ContinuingAnApplicationWhoseQuestionsAreShownTakesThemAw
   blockOn(auto_apply::continueSavedApplicationReview(browser_, saved, prepare_));
   EXPECT_EQ(continued_, std::vector<std::string>{saved.job.url});
   EXPECT_EQ(askedWhenContinued_, std::vector<bool>{false});
+  if (browser_->prompts().autoApplyQuestions.get()) browser_->prompts().keepAutoApplyQuestionsInReview();
   EXPECT_TRUE(blockOn(asking.value()).empty()) << "the end that asked kept the questions in Review";
 
   // The other order: the batch's end comes to those questions while the application is being
@@ -377,8 +378,11 @@ TEST_F(BatchFinishTest, ContinuingAnApplicationWhoseQuestionsAreShownTakesThemAw
   park(tab, {field("device", "Phone Device Type", std::string(AutoApplyQuestion::requiredChoiceReview))});
   browser_->preparation().isPreparingInBrowser = true;
   reply({});  // the batch end's refresh
-  EXPECT_TRUE(blockOn(finish(saved.job.url).value()).empty());
+  auto ending = finish(saved.job.url);
+  EXPECT_TRUE(waitUntil([&] { return ending.isDone() || browser_->prompts().autoApplyQuestions.get().has_value(); }, 10s));
   EXPECT_FALSE(browser_->prompts().autoApplyQuestions.get().has_value());
+  if (browser_->prompts().autoApplyQuestions.get()) browser_->prompts().keepAutoApplyQuestionsInReview();
+  EXPECT_TRUE(blockOn(ending.value()).empty());
   browser_->preparation().isPreparingInBrowser = false;
 }
 
