@@ -837,9 +837,6 @@
     }
     return group;
   };
-  const PHONE_GROUP_CONTROLS =
-    'input:not([type="hidden"]):not([type="checkbox"]):not([type="radio"]),select,textarea,[role="combobox"],[aria-haspopup="listbox"]';
-  const phonePartsOnly = (group) => dom.all(group, PHONE_GROUP_CONTROLS).filter((element) => shown(element)).length <= 4;
   const phoneInputAdjacent = (control) => {
     const box = control.getBoundingClientRect();
     return dom
@@ -860,10 +857,7 @@
       if (dialed || phoneFieldset(control) || phoneGroup(control) || phoneInputAdjacent(control)) return true;
     }
     if (["country", "phone country", "country code", "phone country code"].includes(prompt)) {
-      // A bare "Country" is the phone's only inside the phone's own group (its code, number,
-      // extension and type): the address's Country of a page that asks a phone further down is not.
-      const group = phoneGroup(control);
-      if (phoneFieldset(control) || (group && (prompt !== "country" || phonePartsOnly(group)))) return true;
+      if (phoneFieldset(control) || phoneGroup(control)) return true;
     }
     if (prompt === "search" && (phoneGroup(control) || phoneInputAdjacent(control))) return true;
     // A code picker named by the phone's own question that says what it holds in the caption it

@@ -108,51 +108,6 @@ TEST(ScannerSiteRules, AListOfDialCodesBesideAPhoneBoxIsItsCountryCode) {
   }
 }
 
-// A picker asked only as "Country" is the phone's country code inside the phone's own group (its
-// code, number and extension), not as the address's Country of a page that asks for a phone further
-// down, whose nearest ancestor holding a phone box is the whole form.
-TEST(ScannerSiteRules, ABareCountryIsThePhonesOnlyInsideThePhonesOwnGroup) {
-  const auto picker = [](const char* id, const char* label, const char* shown) {
-    return std::string("<div class=\"row\"><span id=\"") + id + "-l\">" + label + "</span><div role=\"button\" id=\"" + id +
-           "\" tabindex=\"0\" aria-haspopup=\"listbox\" aria-expanded=\"false\" aria-labelledby=\"" + id + "-l\">" + shown +
-           "</div></div>";
-  };
-  const auto box = [](const char* id, const char* label, const char* type) {
-    return std::string("<div class=\"row\"><span id=\"") + id + "-l\">" + label + "</span><input id=\"" + id +
-           "\" type=\"" + type + "\" aria-labelledby=\"" + id + "-l\"></div>";
-  };
-  struct Case {
-    const char* name;
-    std::string form;
-    bool countryIsPhones;
-  };
-  const Case cases[] = {
-      {"the address's Country above the phone",
-       "<h2>My Information</h2><div>" + picker("country", "Country", "United States of America") +
-           box("first", "First Name", "text") + box("last", "Last Name", "text") + box("city", "City", "text") +
-           "</div><div><h3>Phone</h3>" + box("tel", "Phone Number", "tel") + box("ext", "Phone Extension", "text") + "</div>",
-       false},
-      {"the phone's own Country", "<h2>My Information</h2><div>" + box("first", "First Name", "text") +
-                                      "</div><div><h3>Phone</h3>" + picker("country", "Country", "select one") +
-                                      box("tel", "Phone Number", "tel") + box("ext", "Phone Extension", "text") + "</div>",
-       true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptPage page;
-    page.open("jobs.example-careers.test/blank.html");
-    const json fields = scanOf(page, c.form);
-    bool phoneCode = false;
-    bool country = false;
-    for (const json& field : fields) {
-      phoneCode = phoneCode || field.at("type") == "phone-country-code";
-      country = country || field.at("label") == "Country";
-    }
-    EXPECT_EQ(phoneCode, c.countryIsPhones) << fields.dump(1);
-    EXPECT_EQ(country, !c.countryIsPhones) << fields.dump(1);
-  }
-}
-
 TEST(ScannerSiteRules, SmartRecruitersHistoryInputs) {
   ScriptPage page;
   page.open("jobs.smartrecruiters.com/blank.html");
