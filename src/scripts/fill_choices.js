@@ -347,13 +347,22 @@ function findMatchingOption(state) {
   });
   if (match) return match;
   if (state.careerSource) return referralChoice(state, candidates);
+  // A row is one option however many of its parts the list marks ("NC - North Carolina" as a
+  // role=option row around its promptOption label): a part inside or around an earlier candidate
+  // that says what it says is that candidate, so the answer's fit among the rows stays unique.
+  const rows = [];
+  candidates.forEach((option, index) => {
+    const same = (kept) =>
+      (kept.option.contains(option) || option.contains(kept.option)) && normalized(kept.caption) === normalized(captions[index]);
+    if (!rows.some(same)) rows.push({ option, caption: captions[index] });
+  });
   const at = dom.fitChoice(
     state.value,
-    candidates.map((option, index) => ({ label: captions[index], value: option.getAttribute("data-value") })),
+    rows.map((row) => ({ label: row.caption, value: row.option.getAttribute("data-value") })),
   );
   if (at < 0) return null;
-  state.desired.add(normalized(captions[at]));
-  return candidates[at];
+  state.desired.add(normalized(rows[at].caption));
+  return rows[at].option;
 }
 
 function fireScroll(node) {

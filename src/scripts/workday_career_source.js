@@ -245,15 +245,35 @@ const look = () => {
     !expanded &&
     !prompt &&
     (approved ? matchesApproved(caption) : careers(caption) || website(caption));
+  // A website row the prompt draws as a leaf, shown chosen (its box ticked) while the prompt stays
+  // open for more picks, is the pick the website pill records: nothing more opens under it.
+  const rowChosen = (row) => {
+    const own = dom.closest(row, '[role="option"],li') || row;
+    const box = own.matches('input[type="checkbox"],[role="checkbox"],[aria-checked]')
+      ? own
+      : dom.one(own, 'input[type="checkbox"],[role="checkbox"],[aria-checked]');
+    if (box) return box.checked === true || box.getAttribute('aria-checked') === 'true';
+    return own.getAttribute('aria-selected') === 'true';
+  };
+  const websiteLeafChosen =
+    !!prompt &&
+    websiteToken &&
+    dom
+      .all(prompt, '[role="option"],[data-automation-id="promptOption"],[data-automation-id="promptLeafNode"]')
+      .some((row) => dom.visible(row) && labelsOf(row).some(website) && dom.promptRowMarkedLeaf(row, prompt) && rowChosen(row));
   const committed =
     sourceValid &&
-    ((exactOnly ? approvedToken && !prompt && !expanded : approvedToken || careersToken || (websiteToken && !prompt)) || buttonReceipt);
+    ((exactOnly
+      ? approvedToken && !prompt && !expanded
+      : approvedToken || careersToken || (websiteToken && (!prompt || websiteLeafChosen))) ||
+      buttonReceipt);
 
   const decided = (answer, target = null) => ({ answer, target, keyboardEligible, shown: [!!prompt, tokenLabels] });
   let target = null;
   if (committed) {
     const done = prompt ? doneButtons(prompt) : [];
-    if (done.length !== 1) return decided({ committed: true });
+    // A prompt left open without a Done button is closed as a person closes it: Escape in its box.
+    if (done.length !== 1) return decided(prompt && keyboardEligible ? { committed: true, close: 'escape' } : { committed: true });
     target = { element: done[0], kind: 'done' };
   } else if (exactOnly && approvedToken && prompt) {
     // The approved source is chosen and its prompt still lists it: close the prompt, as choosing it
@@ -281,7 +301,6 @@ const look = () => {
     options = options.filter((option) => !options.some((other) => other !== option && option.contains(other)));
     const leaves = options.filter((option) => labelsOf(option).some(careers));
     const exact = options.filter((option) => labelsOf(option).some(matchesApproved));
-    const categories = options.filter((option) => labelsOf(option).some(website));
     const approvedCategoryRows = approvedCategory
       ? options.filter((option) => labelsOf(option).some((label) => label.toLowerCase() === approvedCategory.toLowerCase()))
       : [];
@@ -316,9 +335,9 @@ const look = () => {
       for (let node = option; node && node !== document.body; node = dom.parent(node)) {
         if (node.getAttribute('data-automation-id') === 'promptBackButton') return false;
         if (node.getAttribute('aria-haspopup') === 'true' || node.hasAttribute('data-uxi-multiselectlistitem-type')) return true;
-        if (node === prompt) return false;
+        if (node === prompt) break;
       }
-      return false;
+      return dom.promptRowOpensLevel(option, options, prompt);
     };
     const explore = () => {
       if (pending) return null;
@@ -330,6 +349,11 @@ const look = () => {
       const next = online[0] || unseen[0];
       return next ? { element: next, kind: 'explore' } : null;
     };
+    // A row named for the website is a category that holds the employer's entry, unless the prompt
+    // draws it as a leaf of its own (its checkbox beside the categories'): then it is the choice.
+    const websiteRows = options.filter((option) => labelsOf(option).some(website));
+    const websiteLeaves = websiteRows.filter((option) => dom.promptRowMarkedLeaf(option, prompt) && !opensLevel(option));
+    const categories = websiteRows.filter((option) => !websiteLeaves.includes(option));
     let step = null;
     if (exact.length === 1) {
       target = { element: exact[0], kind: labelsOf(exact[0]).some(website) ? 'category' : 'leaf' };
@@ -347,6 +371,8 @@ const look = () => {
       );
     } else if (leaves.length === 1) {
       target = { element: leaves[0], kind: 'leaf' };
+    } else if (!leaves.length && !websiteToken && websiteLeaves.length === 1) {
+      target = { element: websiteLeaves[0], kind: 'leaf' };
     } else if (!leaves.length && websiteToken && sourceValid && !pendingRequirement && prompt && doneButtons(prompt).length === 1) {
       target = { element: doneButtons(prompt)[0], kind: 'done' };
     } else if (!leaves.length && categories.length === 1) {
@@ -387,6 +413,7 @@ if (operation === 'observe' && awaiting && settle > 0 && signatureOf(view) === a
 }
 const signature = signatureOf(view);
 const reply = (answer) => ({ ...answer, signature });
+if (view.answer && view.answer.close && control) control.focus({ preventScroll: true });
 if (view.answer) return reply(view.answer);
 if (waited) return reply({ committed: false, kind: 'answered' });
 const { target, keyboardEligible } = view;

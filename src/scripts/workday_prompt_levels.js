@@ -56,10 +56,7 @@ const look = () => {
   let rows = dom.all(prompt, ROW).filter((row) => dom.visible(row));
   rows = rows.filter((row) => !rows.some((other) => other !== row && row.contains(other)));
   // A row opens a further list when it says so, or when the prompt tells its leaves apart and it is none.
-  const marksLeaves = rows.some((row) => row.getAttribute('data-automation-id') === 'promptLeafNode');
-  const opensList = (row) =>
-    ['true', 'listbox', 'menu'].includes(String(row.getAttribute('aria-haspopup') || '').toLowerCase()) ||
-    (marksLeaves && row.getAttribute('data-automation-id') === 'promptOption');
+  const opensList = (row) => dom.promptRowOpensLevel(row, rows, prompt);
   const labelOf = (row) =>
     String(row.getAttribute('data-automation-label') || dom.choiceText(row) || dom.text(row)).replace(/\s+/g, ' ').trim();
   const back = dom

@@ -37,6 +37,7 @@ class BatchFinishTest : public BrowserFixture {
     prepare_ = std::make_shared<FakeApplicationPreparer>(
         [this](BrowserModel& model, std::optional<BrowserReviewRun> resuming) -> Task<void> {
           continued_.push_back(model.selectedJob.get()->url);
+          askedWhenContinued_.push_back(browser_->prompts().autoApplyQuestions.get().has_value());
           if (failWith_) throw DesktopServiceError::server(*failWith_);
           BrowserReviewRun finished = *resuming;
           finished.ready = true;
@@ -99,6 +100,7 @@ class BatchFinishTest : public BrowserFixture {
 
   std::shared_ptr<ApplicationPreparer> prepare_;
   std::vector<std::string> continued_;
+  std::vector<bool> askedWhenContinued_;  // whether questions were shown as each continuation began
   std::optional<std::string> failWith_;
   bool parkAgain_ = false;
   bool parkAlways_ = false;  // every continuation leaves the same question again
@@ -339,6 +341,49 @@ TEST_F(BatchFinishTest, ContinuingASavedReviewShowsAReadyOneAndResumesTheOthers)
   EXPECT_EQ(continued_, std::vector<std::string>{saved.job.url});
   EXPECT_FALSE(browser_->signIn().defersAutoApplyPrompts);
   EXPECT_TRUE(browser_->prompts().pendingApplicationQuestions.empty());
+}
+
+// Continuing an application whose questions the batch's end is still asking (the applicant
+// answered them on the page instead) takes that sheet away before the run goes on, since the run
+// reads the page again and asks what is still missing, and the sheet would hold back the pointer
+// and keys the page's steps take; the end that asked them leaves with it.
+TEST_F(BatchFinishTest, ContinuingAnApplicationWhoseQuestionsAreShownTakesThemAwayFirst) {
+  const auto tab = openJob(kFirst);
+  BrowserReviewRun saved = savedReviewIn(*tab);
+  tab->preparation().embeddedRunID = "run-9";
+  const auto reply = [&](std::vector<BrowserReviewRun> reviews) {
+    json list = json::array();
+    for (const auto& run : reviews) list.push_back(json::parse(run.toJson().dump()));
+    localService_.replyJson(200, json{{"reviews", list}}.dump());
+  };
+  // A choice only the applicant makes: asked without a Context lookup.
+  park(tab, {field("device", "Phone Device Type", std::string(AutoApplyQuestion::requiredChoiceReview))});
+  browser_->prompts().pendingApplicationQuestions.back().review.id = "run-9";
+  reply({});                                // the batch end's refresh
+  localService_.replyJson(200, R"({"ok":true})");  // its "request-user-answers" event
+  auto asking = finish(saved.job.url);
+  using Asked = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  EXPECT_EQ(popup(), (Asked{{"Phone Device Type", {saved.job.url}}}));
+
+  reply({saved});  // the continuation's refresh
+  reply({});       // the batch end that follows the continued run
+  blockOn(auto_apply::continueSavedApplicationReview(browser_, saved, prepare_));
+  EXPECT_EQ(continued_, std::vector<std::string>{saved.job.url});
+  EXPECT_EQ(askedWhenContinued_, std::vector<bool>{false});
+  if (browser_->prompts().autoApplyQuestions.get()) browser_->prompts().keepAutoApplyQuestionsInReview();
+  EXPECT_TRUE(blockOn(asking.value()).empty()) << "the end that asked kept the questions in Review";
+
+  // The other order: the batch's end comes to those questions while the application is being
+  // prepared again; it asks nothing over the run, which asks what is still missing itself.
+  park(tab, {field("device", "Phone Device Type", std::string(AutoApplyQuestion::requiredChoiceReview))});
+  browser_->preparation().isPreparingInBrowser = true;
+  reply({});  // the batch end's refresh
+  auto ending = finish(saved.job.url);
+  EXPECT_TRUE(waitUntil([&] { return ending.isDone() || browser_->prompts().autoApplyQuestions.get().has_value(); }, 10s));
+  EXPECT_FALSE(browser_->prompts().autoApplyQuestions.get().has_value());
+  if (browser_->prompts().autoApplyQuestions.get()) browser_->prompts().keepAutoApplyQuestionsInReview();
+  EXPECT_TRUE(blockOn(ending.value()).empty());
+  browser_->preparation().isPreparingInBrowser = false;
 }
 
 // Tests the selection of a saved review's job whose tab still holds it: a review that left only the

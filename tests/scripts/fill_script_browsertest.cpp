@@ -637,6 +637,70 @@ TEST(FillScript, AListLoadedByAnEarlierChoiceIsAnsweredOnceItsOptionsCome) {
             json({"USA", "NC"}));
 }
 
+// Tests that a Workday listbox button under a click layer of its own, whose list is appended to the
+// end of the body and loads its rows only once opened ("Loading…" first, then "NC - North
+// Carolina"-style rows), takes the state the answer names, fitted to those rows.
+TEST(FillScript, AListboxButtonWhoseRowsLoadOnOpenTakesItsFittedAnswer) {
+  ScriptPage page;
+  page.open(kWorkdayBlank);
+  page.run(R"JS(
+    document.body.innerHTML = `<form><div data-automation-id="formField-state">
+      <label id="state-label">State/Province<abbr title="required">*</abbr></label>
+      <div style="position:relative"><button type="button" id="state" aria-haspopup="listbox" aria-expanded="false"
+          data-automation-id="state" aria-required="true" aria-labelledby="state-label state" value="">Select One</button>
+        <input type="text" tabindex="-1" aria-hidden="true" name="state" value="" style="position:absolute;opacity:0;width:1px">
+        <div data-automation-id="click_filter" aria-hidden="true" style="position:absolute;inset:0"></div></div></div></form>`;
+    const button = document.getElementById("state");
+    const layer = document.querySelector('[data-automation-id="click_filter"]');
+    layer.addEventListener("click", (event) => { event.preventDefault(); button.click(); });
+    let popup = null;
+    const close = () => { if (popup) popup.remove(); popup = null; button.setAttribute("aria-expanded", "false"); };
+    button.addEventListener("click", () => {
+      if (popup) { close(); return; }
+      popup = document.createElement("div");
+      const list = document.createElement("ul");
+      list.setAttribute("role", "listbox");
+      list.id = "state-listbox";
+      list.innerHTML = '<li data-automation-id="loadingIndicator">Loading…</li>';
+      popup.appendChild(list);
+      document.body.appendChild(popup);
+      button.setAttribute("aria-expanded", "true");
+      button.setAttribute("aria-controls", list.id);
+      setTimeout(() => {
+        if (!popup) return;
+        list.innerHTML = "";
+        for (const name of ["Select One", "AZ - Arizona", "NC - North Carolina", "ND - North Dakota"]) {
+          const row = document.createElement("li");
+          row.setAttribute("role", "option");
+          row.setAttribute("aria-selected", "false");
+          row.innerHTML = `<div data-automation-id="promptOption" data-automation-label="${name}">${name}</div>`;
+          row.addEventListener("click", () => {
+            const value = name === "Select One" ? "" : name;
+            button.textContent = value || "Select One";
+            button.value = value;
+            document.querySelector('input[name="state"]').value = value;
+            close();
+          });
+          list.appendChild(row);
+        }
+      }, 600);
+    });
+    return true;
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  json plan = json::array();
+  for (const json& field : fields) {
+    if (field.at("label").get<std::string>().rfind("State/Province", 0) == 0) {
+      plan.push_back({{"id", field.at("id")}, {"label", field.at("label")}, {"type", field.at("type")},
+                      {"value", "North Carolina"}, {"source", "applicant context"}});
+    }
+  }
+  ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("filled"), 1) << result.dump(1);
+  EXPECT_EQ(page.run("return document.getElementById('state').value;"), "NC - North Carolina") << result.dump(1);
+}
+
 // Tests that a list of several choices takes each line of the answer the list offers, fitted to its
 // options by the answer fitting ("Go" is "Go (Golang)"), and only those: a line it does not offer
 // chooses nothing, and an answer none of whose lines it offers is left to the applicant.

@@ -28,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 // How long the page may take to answer the continuation button's key (a loaded machine takes it late).
 constexpr std::chrono::milliseconds kContinuationKeyLimit{2000};
+constexpr const char* kContinuationHeldBack =
+    "The page's next step could not be pressed while a window of Tavix is open over it. Close that window and "
+    "continue the preparation.";
 // The longest single look at a continuation's progress, between two checks of the stop.
 constexpr std::chrono::milliseconds kContinuationLook{2000};
 
@@ -102,7 +105,11 @@ Task<void> PageAgent::executeEmbeddedAction(EmbeddedBrowserAction action, Embedd
                    {"forbidden", control && control->forbidden.value_or(false)},
                    {"labelMatches", labelMatches}});
   }
-  if (nativeNavigation && !WorkdayNativeInput::focus(browser().webView())) throw CancellationError();
+  // A window of the application's own open over the page (a sheet) holds the pointer and keys back:
+  // the press is not made, and the run says why.
+  if (nativeNavigation && !WorkdayNativeInput::focus(browser().webView())) {
+    throw DesktopServiceError::server(kContinuationHeldBack);
+  }
   const bool boundFormInput = action.kind == "input" || action.kind == "select";
   json::Json arguments = json::Json::object();
   arguments["action"] = actionJSON;

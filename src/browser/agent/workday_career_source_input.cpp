@@ -100,7 +100,14 @@ Task<bool> fill(WidgetPage page, std::string fieldID, std::optional<std::string>
     const auto point = state.find("point");
     const bool hasPoint = point != state.end() && point->is_object();
     recordStep(kindText, state, hasPoint);
-    if (isTrue(state, "committed")) co_return true;
+    if (isTrue(state, "committed")) {
+      // A prompt that stays open for more picks is closed with Escape in its box, which has the focus.
+      const auto close = state.find("close");
+      if (close != state.end() && *close == "escape" && WorkdayNativeInput::acceptsKeys(view)) {
+        WorkdayNativeInput::sendKey(WorkdayNativeInput::Keys::escape, view, check);
+      }
+      co_return true;
+    }
     if (isTrue(state, "unavailable")) co_return false;
     // The page answered the last action after a wait; the run may have been stopped meanwhile, so
     // it is checked and the page looked at again before anything acts on it.

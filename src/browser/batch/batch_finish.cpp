@@ -158,6 +158,16 @@ Task<std::vector<AutoApplyBatchReview>> finishAutoApplyBatch(std::shared_ptr<Bro
     std::erase_if(prompts.pendingApplicationQuestions, [&](const PendingApplicationQuestions& pending) {
       return std::ranges::any_of(entries, [&](const auto& entry) { return entry.review.id == pending.review.id; });
     });
+    // An application being prepared again meanwhile (continued after the applicant answered on the
+    // page) reads its page anew and asks itself what is still missing: its old questions are not
+    // put to the applicant over it.
+    if (model->preparation().isPreparingInBrowser.get()) {
+      const std::optional<Job>& preparing = model->selectedJob.get();
+      std::erase_if(questions, [&](const AutoApplyQuestion& question) {
+        return preparing && std::ranges::all_of(question.jobs, [&](const Job& job) { return job.url == preparing->url; });
+      });
+      if (questions.empty()) co_return reviews;
+    }
     if (!questions.empty()) {
       silentPasses = 0;
       model->preparation().preparationMessage = "The batch is prepared. Answer " + std::to_string(questions.size()) +
@@ -340,6 +350,15 @@ Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun 
     co_return;
   }
   askNow();
+  // The questions still shown for this application alone are the saved run's: the run continued now
+  // reads the page again (the applicant may have answered there) and asks what is still missing, so
+  // the sheet that asked them leaves, and with it the native input it held back.
+  const std::optional<AutoApplyQuestionRequest>& shown = model->prompts().autoApplyQuestions.get();
+  if (shown && !shown->questions.empty() && std::ranges::all_of(shown->questions, [&](const AutoApplyQuestion& question) {
+        return std::ranges::all_of(question.jobs, [&](const Job& job) { return job.url == current.job.url; });
+      })) {
+    model->prompts().keepAutoApplyQuestionsInReview();
+  }
   model->prompts().answeredPopupKeys.clear();
   std::erase_if(model->prompts().pendingApplicationQuestions,
                 [&](const PendingApplicationQuestions& entry) { return entry.review.id == current.id; });

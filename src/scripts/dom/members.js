@@ -108,5 +108,7 @@
     workdayMonikerInput,
     workdayPromptContainer,
     workdayFocusedChoiceRoot,
+    promptRowMarkedLeaf,
+    promptRowOpensLevel,
   };
 })();

@@ -57,6 +57,33 @@
     return !!label && !SEARCH_ONLY_LABEL.test(label);
   };
 
+  // Whether a row of a prompt's list opens a further list instead of being chosen: the row says so
+  // (aria-haspopup, a category's automation id), or the list tells its leaves apart (rows marked as
+  // leaves, or leaves drawn with a checkbox as a multiple-choice prompt draws them) and this row is
+  // none of them ("Online" beside "Employee Referral" and "Recruiter Contacted Me" with their boxes).
+  // A row is read as the option around it (its label may be a part of it), inside `root`.
+  const PROMPT_LEAF_BOX = 'input[type="checkbox"],[role="checkbox"],[aria-checked]';
+  const promptRowOf = (row, root) => {
+    const outer = closest(row, '[role="option"],[role="treeitem"],li');
+    return outer && outer !== root && (!root || root.contains(outer)) ? outer : row;
+  };
+  const promptRowMarkedLeaf = (row, root) => {
+    if (!isElement(row)) return false;
+    const own = promptRowOf(row, root);
+    return [row, own].some((element) => attr(element, "data-automation-id") === "promptLeafNode") ||
+      matches(own, PROMPT_LEAF_BOX) || !!one(own, PROMPT_LEAF_BOX);
+  };
+  const promptRowOpensLevel = (row, rows, root) => {
+    if (!isElement(row)) return false;
+    const own = promptRowOf(row, root);
+    for (const element of new Set([row, own])) {
+      if (["true", "listbox", "menu", "tree"].includes(String(attr(element, "aria-haspopup") || "").toLowerCase())) return true;
+      if (attr(element, "data-automation-id") === "promptCategory") return true;
+    }
+    if (promptRowMarkedLeaf(row, root)) return false;
+    return (rows || []).some((other) => other !== row && promptRowMarkedLeaf(other, root));
+  };
+
   const workdayFocusedChoiceRoot = (element) => {
     if (!workdayHost() || !isElement(element)) return null;
     const picker =

@@ -243,6 +243,8 @@ class PlannerTest(unittest.TestCase):
             # With the applicant's country, the phone's country is that country as the list writes it.
             ("the phone's country in the list's words", field("a", "Phone country code", "select", codes,
                                                               name="country"), "US"),
+            ("the phone's country in the list's words, asked as Workday asks it",
+             field("a", "Country Phone Code*", "combobox"), "United States"),
             ("the legal name", field("a", "Legal Name*"), "Dana Harper"),
             ("a legal first name", field("a", "Legal first name"), "Dana"),
             ("a preferred first name the applicant never gave", field("a", "Preferred First Name"), None),

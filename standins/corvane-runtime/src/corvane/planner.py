@@ -438,7 +438,7 @@ def _resume_facts(history):
 # The country of the applicant's phone, asked as a phone country or its code: the applicant's own
 # country, fitted to the site's list ("United States +1"), unless the phone number names another
 # country's dial code.
-_PHONE_COUNTRY = re.compile(r"(?:phone|mobile) (?:number )?country(?: code| / region)?|country(?: dial(?:ing)?)? code")
+_PHONE_COUNTRY = re.compile(r"(?:phone|mobile) (?:number )?country(?: code| / region)?|country(?: dial(?:ing)?| phone)? code")
 
 
 def _phone_country(field, context):
