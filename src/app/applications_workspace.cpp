@@ -77,7 +77,7 @@ void ApplicationsWorkspace::completePage() {
         auto& progress = PortalTourProgress::shared();
         return TourPosition{progress.step.get(), progress.isActive()};
       },
-      actionStackOperations_);
+      actionStackOperations_, queue());
   inspector_->set_name("workspace.detail");
   page_->pack_start(*inspector_, false, false);
   publishBrowser(std::move(browser));

@@ -33,6 +33,13 @@ JobProgress::JobProgress(const std::vector<BrowserReviewRun>& runs) {
   }
 }
 
+JobProgress::JobProgress(const std::vector<BrowserReviewRun>& runs, const std::vector<Job>& queuedForAutoApply)
+    : JobProgress(runs) {
+  for (const auto& job : queuedForAutoApply) {
+    if (isCatalogJob(job)) queued_.insert(job.url);
+  }
+}
+
 const JobProgress::Outcome* JobProgress::outcomeOf(const Job& job) const {
   if (byURL_.empty() || !isCatalogJob(job) || job.state == std::optional<std::string>("applied")) return nullptr;
   const auto found = byURL_.find(job.url);
@@ -66,7 +73,9 @@ std::vector<Job> JobProgress::shownJobs(const std::vector<Job>& jobs) const {
   return result;
 }
 
-bool JobProgress::inQueue(const Job& job) const { return !isCatalogJob(job) || prepared_.contains(job.url); }
+bool JobProgress::inQueue(const Job& job) const {
+  return !isCatalogJob(job) || prepared_.contains(job.url) || queued_.contains(job.url);
+}
 
 JobProgressCounts countProgress(const std::vector<Job>& jobs, const JobProgress& progress) {
   JobProgressCounts counts;

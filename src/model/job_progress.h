@@ -37,6 +37,9 @@ class JobProgress {
   JobProgress() = default;
   // The runs as the review list holds them, oldest first: a later run of a posting wins.
   explicit JobProgress(const std::vector<BrowserReviewRun>& runs);
+  // The same, and the jobs queued for Auto Apply: a catalog job queued is the application queue's
+  // before any run of it exists, as the "Queued" count beside the queue's says.
+  JobProgress(const std::vector<BrowserReviewRun>& runs, const std::vector<Job>& queuedForAutoApply);
 
   // `job` as every view shows it.
   [[nodiscard]] Job shown(const Job& job) const;
@@ -48,8 +51,8 @@ class JobProgress {
   [[nodiscard]] std::vector<Job> shownJobs(const std::vector<Job>& jobs) const;
   [[nodiscard]] bool empty() const { return byURL_.empty(); }
   // Whether `job` is one of the application queue's: every job the local service holds, and a job
-  // of the catalog once a preparation run of its posting exists. A catalog job that a search only
-  // listed is a search result, not part of the queue.
+  // of the catalog once it is queued for Auto Apply or a preparation run of its posting exists. A
+  // catalog job that a search only listed is a search result, not part of the queue.
   [[nodiscard]] bool inQueue(const Job& job) const;
 
   bool operator==(const JobProgress&) const = default;
@@ -64,6 +67,7 @@ class JobProgress {
 
   std::map<std::string, Outcome, std::less<>> byURL_;  // by the catalog job's posting address
   std::set<std::string, std::less<>> prepared_;        // the catalog postings with a run of any state
+  std::set<std::string, std::less<>> queued_;          // the catalog postings queued for Auto Apply
 };
 
 // The numbers the inspector shows over the queue ("all jobs", "ready", "needs you") and the queue

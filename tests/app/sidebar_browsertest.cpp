@@ -368,6 +368,25 @@ TEST_F(SidebarView, ASectionCountsItsWholeSectionAndAllJobsTheQueue) {
       << labelText(root(), "queue.count");
   EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.total") == "· 13 all jobs"; }, 10s))
       << "twelve jobs held and one prepared from the catalog: " << labelText(root(), "queue.total");
+
+  // A search result queued for Auto Apply is the queue's before its run, in the header and the
+  // inspector alike, as "Queued" counts it; taken out again, it is a search result.
+  const auto allJobs = [&] {
+    auto* box = dynamic_cast<Gtk::Box*>(find(root(), "inspector.emptyState.metrics"));
+    auto children = box ? box->get_children() : std::vector<Gtk::Widget*>{};
+    return children.empty() ? std::string("(none)")
+                            : labelText(*children.front(), "planMetric.value") + " " +
+                                  labelText(*children.front(), "planMetric.label");
+  };
+  workspace->generalQueue().enqueue(jobs[13]);
+  ASSERT_TRUE(workspace->generalQueue().queuedJob(jobs[13]).has_value());
+  EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.total") == "· 14 all jobs"; }, 10s))
+      << labelText(root(), "queue.total");
+  EXPECT_TRUE(runUntil([&] { return allJobs() == "14 ALL JOBS"; }, 10s)) << allJobs();
+  workspace->generalQueue().removeQueuedJob(jobs[13].id);
+  EXPECT_TRUE(runUntil([&] { return labelText(root(), "queue.total") == "· 13 all jobs"; }, 10s))
+      << labelText(root(), "queue.total");
+  EXPECT_TRUE(runUntil([&] { return allJobs() == "13 ALL JOBS"; }, 10s)) << allJobs();
 }
 
 TEST_F(SidebarView, SearchTextRebuildsAfterThePause) {

@@ -115,6 +115,28 @@ TEST(JobProgress, TwelveJobsThroughABatchCountAndShowAlikeAfterEachReload) {
   }
 }
 
+// Before the batch: eleven jobs added by address and one of the catalog's search results queued for
+// Auto Apply, beside a result nobody queued. "all jobs" counts the twelve "Queued" counts.
+TEST(JobProgress, ACatalogJobQueuedForAutoApplyIsTheQueuesBeforeItsRun) {
+  std::vector<Job> listed;
+  for (int index = 0; index < 11; ++index) listed.push_back(job(index + 1, false));
+  const Job queuedResult = job(1, true);
+  const Job otherResult = job(2, true);
+  listed.push_back(queuedResult);
+  listed.push_back(otherResult);
+  const std::vector<Job> queued{listed[0], listed[4], queuedResult};
+  const JobProgress progress({}, queued);
+  EXPECT_TRUE(progress.inQueue(queuedResult));
+  EXPECT_FALSE(progress.inQueue(otherResult));
+  EXPECT_EQ(countProgress(listed, progress), (JobProgressCounts{12, 0, 0}));
+  // Once its run says where it stands, it counts as that, queued or not.
+  const JobProgress afterRun({run(queuedResult, "ready", true)}, queued);
+  EXPECT_EQ(countProgress(listed, afterRun), (JobProgressCounts{12, 1, 0}));
+  EXPECT_EQ(countProgress(listed, JobProgress({run(queuedResult, "ready", true)})), (JobProgressCounts{12, 1, 0}));
+  // Out of the Auto Apply queue again, before any run, it is a search result.
+  EXPECT_EQ(countProgress(listed, JobProgress({}, {listed[0]})), (JobProgressCounts{11, 0, 0}));
+}
+
 TEST(JobProgress, ACatalogJobWaitingForTheUserSaysWhyAndAReadyOneNoLonger) {
   Job found = job(1, true);
   found.needsHumanInstructions = "Open the page.";

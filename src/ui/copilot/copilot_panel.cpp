@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "browser/browser_model.h"
+#include "queue/auto_apply_queue.h"
 #include "service/desktop_service.h"
 #include "platform/async/spawn_holding.h"
 #include "ui/context/context_panel.h"
@@ -103,12 +104,13 @@ InfoSection::InfoSection(const std::string& eyebrow, const std::string& text, st
 
 Inspector::Inspector(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> mainBrowser,
                      std::function<void(const std::string&)> showToast, std::function<TourPosition()> tour,
-                     std::shared_ptr<ActionStackOperations> operations)
+                     std::shared_ptr<ActionStackOperations> operations, std::shared_ptr<AutoApplyQueue> autoApply)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       service_(std::move(service)),
       showToast_(std::move(showToast)),
       tour_(std::move(tour)),
-      operations_(std::move(operations)) {
+      operations_(std::move(operations)),
+      autoApply_(std::move(autoApply)) {
   set_name("inspector");
   addStyleClass(*this, "inspector");
   set_size_request(kInspectorWidth, -1);
@@ -140,6 +142,7 @@ Inspector::Inspector(std::shared_ptr<DesktopService> service, std::shared_ptr<Br
   connections_.push_back(service_->jobsRevision.willChange().connect([countAgain](std::int64_t) { countAgain(); }));
   connections_.push_back(service_->applicationReviews.willChange().connect(
       [countAgain](const std::vector<BrowserReviewRun>&) { countAgain(); }));
+  if (autoApply_) connections_.push_back(autoApply_->objectWillChange().connect(countAgain));
   show_all();
   renderSectionBar();
   renderBody();
@@ -287,10 +290,13 @@ void Inspector::renderBody() {
 
 void Inspector::renderEmptyState() {
   // The queue's own list, each job with its progress as the queue's cards show it: the local
-  // service's statistics count neither the catalog's jobs nor their runs.
+  // service's statistics count neither the catalog's jobs nor their runs; a catalog job queued for
+  // Auto Apply is the queue's, as the queue header counts it.
   std::optional<JobProgressCounts> counts;
   if (service_->stats.get() || service_->jobsRevision.get() > 0) {
-    counts = countProgress(service_->jobs.get(), JobProgress(service_->applicationReviews.get()));
+    counts = countProgress(service_->jobs.get(),
+                           JobProgress(service_->applicationReviews.get(),
+                                       autoApply_ ? autoApply_->queuedJobs().get() : std::vector<Job>{}));
   }
   if (shownStats_ && *shownStats_ == counts) return;
   shownStats_ = counts;

@@ -37,6 +37,7 @@ namespace tavix {
 
 class ActionStack;
 class ActionStackOperations;
+class AutoApplyQueue;
 class BrowserModel;
 class ContextPanel;
 class GmailInboxPanel;
@@ -69,7 +70,8 @@ class Inspector : public Gtk::Box {
   // `operations` are what the action stack's rows run.
   Inspector(std::shared_ptr<DesktopService> service, std::shared_ptr<BrowserModel> mainBrowser,
             std::function<void(const std::string&)> showToast, std::function<TourPosition()> tour,
-            std::shared_ptr<ActionStackOperations> operations);
+            std::shared_ptr<ActionStackOperations> operations,
+            std::shared_ptr<AutoApplyQueue> autoApply = nullptr);  // whose queued jobs "all jobs" counts
   ~Inspector() override;
   Inspector(const Inspector&) = delete;
   Inspector& operator=(const Inspector&) = delete;
@@ -108,6 +110,7 @@ class Inspector : public Gtk::Box {
   std::function<void(const std::string&)> showToast_;
   std::function<TourPosition()> tour_;
   std::shared_ptr<ActionStackOperations> operations_;
+  std::shared_ptr<AutoApplyQueue> autoApply_;
   std::shared_ptr<BrowserModel> browser_;
   std::optional<Job> job_;
   bool isLoading_ = false;

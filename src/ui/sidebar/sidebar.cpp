@@ -853,8 +853,11 @@ void Sidebar::renderControls() {
   sectionTitle_->set_text(sectionTitle(filters.selectedFilter));
   sectionCount_->set_text(countText(displayedJobCount(), content_.jobs.size()));
   // The queue's number as the inspector's "all jobs" gives it (`countProgress`): the service's list
-  // without the catalog's search results nobody prepared, never the local service's statistics.
-  const auto queued = countProgress(service_->jobs.get(), JobProgress(service_->applicationReviews.get())).total;
+  // without the catalog's search results nobody queued or prepared, never the local service's
+  // statistics; a catalog job queued for Auto Apply counts, as "Queued" counts it.
+  const JobProgress progress(service_->applicationReviews.get(),
+                             queue ? queue->queuedJobs().get() : std::vector<Job>{});
+  const auto queued = countProgress(service_->jobs.get(), progress).total;
   const auto queueTotal = queueTotalText(content_.jobs.size(), static_cast<std::size_t>(queued));
   queueTotal_->set_text(queueTotal.value_or(""));
   queueTotal_->set_visible(queueTotal.has_value());

@@ -148,6 +148,36 @@ class FixturePostingsTest(unittest.TestCase):
                 # Long enough for the application to tailor a résumé for (it asks for 100 characters).
                 self.assertGreaterEqual(len(found["description"]), 100)
 
+    def test_each_card_names_the_employer_and_place_its_posting_states(self):
+        cases = [  # (address added, title, company, place)
+            # Boards drawn by their script from the state the page carries: a script's literal, a JSON state.
+            ("http://jobs.ashbyhq.com/cindervale/2a9d5e71-c4b8-4f36-9e0a-7b3f1d6c8e52/application",
+             "Platform Engineer, Data Orchestration", "Cindervale Energy", "Raleigh-Durham"),
+            ("http://jobs.ashbyhq.com/marrowgate/f47b0d23-9c5e-4a18-b2f6-1d8e3a7c9b05",
+             "Senior Software Engineer, Data Infrastructure", "Marrowgate", "Remote (US)"),
+            ("http://job-boards.greenhouse.io/saltmarsh/jobs/8124407", "Senior Data Platform Engineer", "Saltmarsh Bio",
+             "Raleigh, NC (Hybrid)"),
+            # The place in the page title's words; the site's words and the requisition's number around a
+            # title (the page draws its place by its script alone: none is read).
+            ("http://careers-briarwood.icims.com/jobs/5127/data-platform-engineer/job", "Data Platform Engineer",
+             "Briarwood Health", "Raleigh, NC"),
+            ("http://career19.successfactors.com/career?career_ns=job_listing&career_job_req_id=4471",
+             "Data Platform Engineer", "Larkspur Utilities", None),
+            ("http://jobs.smartrecruiters.com/LumenfieldRobotics/oneclick-ui/publication/6f1d2c3a-9b7e-4e51-a2d4-5c0b8e1f7a93",
+             "Data Platform Engineer", "Lumenfield Robotics", None),
+            # The place among the posting's facts on one line; a page title that names the place between
+            # the job and the employer, a line that names the requisition beside the place.
+            ("http://jobs.ashbyhq.com/fernhollow/b71e4c09-2d3a-4f6e-8a51-90c7d2e6f4ab", "Data Platform Engineer",
+             "Fernhollow Bio", "Raleigh, NC (Hybrid)"),
+            ("http://careers.quillfeather-energy.test/us/en/job/QFEUS2290/Data-Platform-Engineer", "Data Platform Engineer",
+             "Quillfeather Energy", "Raleigh, North Carolina, United States"),
+        ]
+        for address, title, company, place in cases:
+            with self.subTest(address):
+                found = posting.read(address, self.env)
+                self.assertEqual((found.get("title"), found.get("company"), found.get("location")),
+                                 (title, company, place))
+
     def test_a_job_added_by_its_application_address_can_be_tailored(self):
         routes, _, folder = support.in_process(clock=lambda: 1_800_000_000)
         self.addCleanup(folder.cleanup)
@@ -185,7 +215,8 @@ class PageReadingTest(unittest.TestCase):
             ("a page title that names the site as careers at the employer",
              '<title>Welding Inspector in Dayton, OH | Careers at Miami Valley Steel</title>'
              '<h1 class="iCIMS_Header">Welding Inspector</h1><div class="iCIMS_JobContent"><p>Inspect every seam.</p></div>',
-             {"title": "Welding Inspector", "company": "Miami Valley Steel", "description": "Inspect every seam."}),
+             {"title": "Welding Inspector", "company": "Miami Valley Steel", "location": "Dayton, OH",
+              "description": "Inspect every seam."}),
             ("a damaged JSON-LD block beside a good one",
              '<script type="application/ld+json">{"@type": "JobPosting", </script>'
              '<script type="application/ld+json">{"@graph": [{"@type": "Organization", "name": "x"},'
@@ -243,6 +274,12 @@ class PageReadingTest(unittest.TestCase):
             ("a place written town and state by name under the heading",
              '<h1>Teller</h1><div class="subtitle"><div>Las Cruces, New Mexico</div><div>Full-time</div></div>',
              None, (None, "Las Cruces, New Mexico")),
+            ("the place among the posting's facts on a line, after its team",
+             '<h1>Teller</h1><div>Member Services · Las Cruces, NM (Hybrid) · Full time</div>', None,
+             (None, "Las Cruces, NM (Hybrid)")),
+            ("the requisition's id after its label beside the place",
+             '<h1>Teller</h1><li class="job-location">Las Cruces, New Mexico, United States · Job ID RG2290</li>', None,
+             (None, "Las Cruces, New Mexico, United States")),
             ("a line under the heading that only looks like a place: the team, not a town",
              '<h1>Teller</h1><p>Member Services, Branch Operations</p>', None, (None, None)),
             ("a header line that names the site beside its word for careers, not a place",
@@ -254,6 +291,67 @@ class PageReadingTest(unittest.TestCase):
                 found = posting.parse(page + posting_text, url)
                 self.assertEqual((found.get("company"), found.get("location")), (company, place))
                 self.assertIn("Keep the members' ledgers.", found.get("description", ""))
+
+    def test_the_posting_in_the_state_a_pages_script_draws_it_from(self):
+        loading = '<title>Jobs</title><div id="root">Loading\u2026</div>'
+        cases = [  # (what the page carries, the page, what is read)
+            ("a script's literal: bare keys, single quotes, a value that is code among them",
+             loading + "<script>const F = (x) => x; window.__BOARD = {org: 'rio', orgName: 'Rio Grande Credit Union',"
+             " title: 'Teller', fields: [{kind: 'text', label: F('Name')}, {label: 'Location', kind: 'location'}],"
+             " location: 'Las Cruces, NM', description: \"<p>Keep the members' ledgers and \\u2018balance\\u2019 "
+             "the vault.</p>\", delay: [300, 900],};</script>",
+             {"title": "Teller", "company": "Rio Grande Credit Union", "location": "Las Cruces, NM",
+              "description": "Keep the members' ledgers and \u2018balance\u2019 the vault."}),
+            ("a JSON state: the employer beside the posting, its facts named in snake case",
+             loading + '<script>window.__remixContext = {"state": {"loaderData": {"route": {"jobPost": {"id": 8,'
+             ' "title": "Teller", "company_name": "Rio Grande Credit Union", "job_post_location": "Las Cruces, NM"}},'
+             ' "root": {"organization": {"name": "Elsewhere"}}}}};</script>',
+             {"title": "Teller", "company": "Rio Grande Credit Union", "location": "Las Cruces, NM",
+              "description": "Loading\u2026"}),
+            ("a JSON data block, the employer in the object the posting lies in, the place an address",
+             loading + '<script id="__NEXT_DATA__" type="application/json">{"props": {"pageProps": {'
+             '"organization": {"name": "Rio Grande Credit Union"}, "posting": {"jobTitle": "Teller", "jobLocation":'
+             ' {"address": {"addressLocality": "Las Cruces", "addressRegion": "NM"}}}}}}</script>',
+             {"title": "Teller", "company": "Rio Grande Credit Union", "location": "Las Cruces, NM",
+              "description": "Loading\u2026"}),
+            ("a state that names no place: none is made up",
+             loading + "<script>window.__BOARD = {orgName: 'Rio Grande Credit Union', title: 'Teller'};</script>",
+             {"title": "Teller", "company": "Rio Grande Credit Union", "description": "Loading\u2026"}),
+            ("the page's own heading and place before its state's",
+             "<script>var job = {title: 'Old Title', location: 'Elsewhere, TX'};</script><h1>Teller</h1>"
+             "<p>Location: Las Cruces, NM</p>",
+             {"title": "Teller", "location": "Las Cruces, NM", "description": "Location: Las Cruces, NM"}),
+            ("a script's data that is no posting, and one cut off",
+             loading + "<script>window.nav = {title: 'Home', items: [1, 2]}; var cut = {title: 'Teller', location: "
+             "'Las</script>",
+             {"description": "Loading\u2026"}),
+        ]
+        for name, page, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(posting.parse(page, "https://jobs.board.test/rio/1"), expected)
+
+    def test_the_job_and_its_place_in_a_page_titles_words(self):
+        cases = [  # (the page, what is read)
+            ('<title>Teller in Las Cruces, NM | Careers at Rio Grande Credit Union</title>',
+             {"title": "Teller", "company": "Rio Grande Credit Union", "location": "Las Cruces, NM"}),
+            ('<title>Engineer in Training | Rio Grande Power</title>',
+             {"title": "Engineer in Training", "company": "Rio Grande Power"}),
+            ('<title>Career Opportunities: Teller (4471)</title><div class="globalHeader"><span class="companyName">'
+             'Rio Grande Credit Union</span> <span>Career Opportunities</span></div>',
+             {"title": "Teller", "company": "Rio Grande Credit Union"}),
+            ('<title>Apply: Teller | Rio Grande Credit Union</title>', {"title": "Teller", "company": "Rio Grande Credit Union"}),
+            ('<title>Teller (R-10240) - Rio Grande Credit Union</title>',
+             {"title": "Teller", "company": "Rio Grande Credit Union"}),
+            ('<title>Welder (2nd shift) - Lake Erie Works</title>', {"title": "Welder (2nd shift)", "company": "Lake Erie Works"}),
+            ('<title>Teller - Las Cruces | Rio Grande Credit Union</title><h1>Teller</h1>',
+             {"title": "Teller", "company": "Rio Grande Credit Union"}),
+            ('<title>Jobs</title>', {}),
+        ]
+        for page, expected in cases:
+            with self.subTest(page):
+                found = posting.parse(page + '<div id="root"></div>')
+                found.pop("description", None)
+                self.assertEqual(found, expected)
 
     def test_json_ld_as_pages_write_it(self):
         cases = [

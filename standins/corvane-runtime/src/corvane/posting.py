@@ -22,7 +22,8 @@ VOID = {"br", "img", "input", "meta", "link", "hr"}
 # The last segments of an application's address whose posting is the address before them.
 APPLY_SEGMENTS = {"apply", "application"}
 # Parts of a page title that name the page, not the job or its employer.
-PAGE_WORDS = {"apply", "application", "job application", "careers", "jobs", "job details", "workday"}
+PAGE_WORDS = {"apply", "application", "job application", "careers", "jobs", "job details", "workday",
+              "career opportunities"}
 SEPARATORS = (" – ", " - ", " | ", " · ", " @ ")
 # The attributes in which pages name what an element holds: its classes, id, microdata and the hooks
 # their scripts and tests find it by.
@@ -33,7 +34,8 @@ PLACE_LABEL = re.compile(r"^(?:job |work |primary |office )?locations?\s*:?\s*(.
 # The site's own words about whose careers it shows: "Acme Careers", "Careers at Acme".
 CAREERS_OF = re.compile(r"^(?:(?:careers|jobs) at \S.*|.*\S (?:careers|jobs|career site))$", re.IGNORECASE)
 # A requisition's id beside the place on a posting's line ("Boulder, CO · R-10240").
-REQUISITION = re.compile(r"^[A-Za-z]{0,6}[-_]?\d[\w-]*$")
+REQUISITION = re.compile(r"^(?:(?:job|req|requisition|posting)\s*(?:id|no\.?|number|#)?\s*[:#]?\s*)?"
+                         r"[A-Za-z]{0,6}[-_]?\d[\w-]*$", re.IGNORECASE)
 # A place written by the codes of its country and region before its town: "US-CO-Denver".
 CODED_PLACE = re.compile(r"^[A-Z]{2}-([A-Z]{2,3})-([^\W\d_][^-]*)$")
 MICRODATA_ADDRESS = ("addresslocality", "addressregion", "addresscountry")
@@ -52,6 +54,33 @@ US_STATES = {
     "WV": "West Virginia", "WI": "Wisconsin", "WY": "Wyoming"}
 STATE_WORDS = set(US_STATES) | {name.lower() for name in US_STATES.values()}
 COUNTRY_WORDS = {"united states", "united states of america", "usa", "us"}
+# The page's words before its title ("Career Opportunities: Data Engineer", "Apply: Data Engineer")
+# and a requisition's number after it ("Data Engineer (4471)", "(R-10240)"): the site's, not the job's.
+SITE_PREFIX = re.compile(r"^(?:apply|career opportunities|job opportunities|job openings|open positions|current openings"
+                         r"|careers|jobs|job details|job)\s*:\s+", re.IGNORECASE)
+REQUISITION_SUFFIX = re.compile(r"\s*[(\[](?:(?:req(?:uisition)?|job)\.?\s*(?:id|no\.?|#)?\s*[:#]?\s*)?"
+                                r"(?:[A-Z]{1,6}[-_]?)?\d{3,}(?:-\d+)?[)\]]$", re.IGNORECASE)
+# The scripts a page carries its own state in: plain scripts (`window.__appData = {…}`) and JSON data
+# blocks (`<script type="application/json" id="__NEXT_DATA__">`).
+STATE_SCRIPT_TYPES = {"", "text/javascript", "application/javascript", "module", "application/json"}
+# An assignment of a page's state in its script: `window.__appData = {`, `var state = [`.
+STATE_ASSIGNMENT = re.compile(r"(?:^|[;\s(,])(?:window\.|self\.|globalThis\.|var\s+|let\s+|const\s+)?"
+                              r"[A-Za-z_$][\w$]*(?:\.[A-Za-z_$][\w$]*)*\s*=\s*(?=[{\[])")
+MAX_STATE_DEPTH = 64
+STATE_STEPS = 200_000  # the steps a page's scripts may take to read
+STRING_ENDS = {quote: re.compile(r"((?:[^%s\\\n]|\\[\s\S])*)%s" % (quote, quote)) for quote in "'\""}
+STRING_ENDS["`"] = re.compile(r"((?:[^`\\]|\\[\s\S])*)`")
+STRING_ESCAPE = re.compile(r"\\(u[0-9a-fA-F]{4}|x[0-9a-fA-F]{2}|[\s\S])")
+CODE_MARKS = re.compile(r"[\"'`{}\[\](),]")
+SPACE = re.compile(r"(?:\s+|//[^\n]*|/\*[\s\S]*?(?:\*/|$))*")
+STATE_STARTS = 64  # the literals of a page's scripts read at most
+# The names a page's state gives a posting's facts and the employer it belongs to, read without
+# their case and word breaks ("jobTitle", "job_post_location", "company_name", "orgName").
+STATE_TITLE = re.compile(r"(?:job|jobpost|jobposting|posting|position)?title")
+STATE_PLACE = re.compile(r"\w*(?:location|locations|locationname|locationtext)")
+STATE_COMPANY = re.compile(r"\w*(?:company|companyname|orgname|organizationname|organisationname|employer|employername"
+                           r"|hiringorganization|organization)")
+STATE_DESCRIPTION = re.compile(r"\w*(?:description|descriptionhtml)")
 # The lines at the top of a posting, under its heading, among which its place line is looked for.
 PLACE_LINES = 4
 
@@ -72,6 +101,8 @@ class _Reader(HTMLParser):
         self.address = {}
         self.stack = []
         self._script = None  # the JSON-LD block being read
+        self.states = []  # the page's other inline scripts: the state its own script draws it from
+        self._state = None  # the one being read
         self._location_depth = None  # the depth of the location element being read, -1 once read
         self._location_given = False  # it gives the place as an attribute
         self._company_depth = None  # the same for the element named as the company
@@ -103,6 +134,8 @@ class _Reader(HTMLParser):
                 self._organization_name_depth = len(self.stack)
         if tag == "script" and named.get("type", "").lower() == "application/ld+json":
             self._script = []
+        elif tag == "script" and not named.get("src") and named.get("type", "").lower() in STATE_SCRIPT_TYPES:
+            self._state = []
         if tag in BLOCKS:
             self.lines.append([])
         if tag in VOID:
@@ -128,6 +161,9 @@ class _Reader(HTMLParser):
         if tag == "script" and self._script is not None:
             self.structured.append("".join(self._script))
             self._script = None
+        if tag == "script" and self._state is not None:
+            self.states.append("".join(self._state))
+            self._state = None
         if tag == "a" and "apply-link" in self.stack and "a" not in self.stack:
             tag = "apply-link"
         if tag in self.stack:
@@ -153,6 +189,9 @@ class _Reader(HTMLParser):
     def handle_data(self, data):
         if self._script is not None:
             self._script.append(data)
+            return
+        if self._state is not None:
+            self._state.append(data)
             return
         if "title" in self.stack:
             self.title.append(data)
@@ -289,28 +328,275 @@ def _structured(blocks):
     return {}
 
 
+class _Unreadable(Exception):
+    """A value of a script that is code rather than data (a call, a function, a name)."""
+
+
+class _Literal:
+    """Reads the data a script writes as a literal (JSON, or JavaScript's object and array literals:
+    bare or quoted keys, single or double quotes, trailing commas); a value that is code reads as
+    absent, its neighbours still read."""
+
+    ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "b": "\b", "f": "\f", "v": "\v", "0": "\0"}
+
+    def __init__(self, text, at, budget):
+        self.text, self.at, self.budget = text, at, budget  # budget: [the steps left for the page, …]
+
+    def _space(self):
+        self.at = SPACE.match(self.text, self.at).end()
+
+    def value(self, depth=0):
+        if depth > MAX_STATE_DEPTH:
+            raise _Unreadable()
+        self._spend()
+        self._space()
+        if self.at >= len(self.text):
+            raise _Unreadable()
+        char = self.text[self.at]
+        if char == "{":
+            return self._object(depth)
+        if char == "[":
+            return self._array(depth)
+        if char in "'\"":
+            return self._string()
+        if char == "`":
+            text = self._string()
+            if "${" in text:
+                raise _Unreadable()
+            return text
+        number = re.compile(r"-?\d+(?:\.\d+)?(?:[eE][-+]?\d+)?(?![\w$.(])").match(self.text, self.at)
+        if number:
+            self.at = number.end()
+            return float(number.group()) if any(c in number.group() for c in ".eE") else int(number.group())
+        word = re.compile(r"(true|false|null|undefined)(?![\w$.(\[])").match(self.text, self.at)
+        if word:
+            self.at = word.end()
+            return {"true": True, "false": False}.get(word.group(1))
+        raise _Unreadable()
+
+    def _spend(self):
+        self.budget[0] -= 1
+        if self.budget[0] < 0:
+            raise _Unreadable()
+
+    def _string(self):
+        quote = self.text[self.at]
+        self._spend()
+        end = STRING_ENDS[quote].match(self.text, self.at + 1)
+        if not end:
+            raise _Unreadable()
+        self.at = end.end()
+        return STRING_ESCAPE.sub(lambda found: self._escaped(found.group(1)), end.group(1))
+
+    def _escaped(self, code):
+        if code[0] in "ux" and len(code) > 1:
+            return chr(int(code[1:], 16))
+        return self.ESCAPES.get(code, "" if code == "\n" else code)
+
+    def _skip(self):
+        """Past a value that is code: to the comma or closing bracket that ends it."""
+        depth = 0
+        while True:
+            self._spend()
+            found = CODE_MARKS.search(self.text, self.at)
+            if not found:
+                return False
+            self.at, char = found.start(), found.group()
+            if char in "'\"`":
+                try:
+                    self._string()
+                except _Unreadable:
+                    return False
+                continue
+            if char in "{[(":
+                depth += 1
+            elif char in "}])":
+                if depth == 0:
+                    return True
+                depth -= 1
+            elif depth == 0:
+                return True  # a comma
+            self.at += 1
+
+    def _member(self, depth):
+        start = self.at
+        try:
+            return self.value(depth + 1)
+        except _Unreadable:
+            self.at = start
+            if not self._skip():
+                raise
+            return None
+
+    def _object(self, depth):
+        self.at += 1
+        found = {}
+        while True:
+            self._space()
+            if self.at >= len(self.text):
+                raise _Unreadable()
+            if self.text[self.at] == "}":
+                self.at += 1
+                return found
+            if self.text[self.at] in "'\"":
+                key = self._string()
+            else:
+                name = re.compile(r"[A-Za-z_$][\w$]*|\d+").match(self.text, self.at)
+                if not name:
+                    raise _Unreadable()
+                key, self.at = name.group(), name.end()
+            self._space()
+            if not self.text.startswith(":", self.at):
+                raise _Unreadable()  # a method or a shorthand: code
+            self.at += 1
+            value = self._member(depth)
+            if value is not None:
+                found.setdefault(key, value)
+            self._space()
+            if self.text.startswith(",", self.at):
+                self.at += 1
+            elif not self.text.startswith("}", self.at):
+                raise _Unreadable()
+
+    def _array(self, depth):
+        self.at += 1
+        found = []
+        while True:
+            self._space()
+            if self.at >= len(self.text):
+                raise _Unreadable()
+            if self.text[self.at] == "]":
+                self.at += 1
+                return found
+            value = self._member(depth)
+            if value is not None:
+                found.append(value)
+            self._space()
+            if self.text.startswith(",", self.at):
+                self.at += 1
+            elif not self.text.startswith("]", self.at):
+                raise _Unreadable()
+
+
+def _state_values(scripts):
+    """The data a page's scripts carry: a JSON block whole, and each literal a script assigns, within
+    a page's budget of steps (a page of code reads as carrying none past it)."""
+    budget = [STATE_STEPS, STATE_STARTS]
+    for script in scripts:
+        text = script.strip()
+        starts = [0] if text[:1] in "{[" else []
+        starts += [found.end() for found in STATE_ASSIGNMENT.finditer(text)]
+        for start in starts:
+            budget[1] -= 1
+            if budget[0] <= 0 or budget[1] < 0:
+                return
+            try:
+                yield _Literal(text, start, budget).value()
+            except (_Unreadable, RecursionError):
+                continue
+
+
+def _state_text(value):
+    """A fact as a page's state gives it: a text, a named thing ({"name": …}), or a list of them."""
+    if isinstance(value, list):
+        return "; ".join(dict.fromkeys(text for text in (_state_text(item) for item in value) if text))
+    if isinstance(value, dict):
+        return _place(value) if "address" in value else _name(value)
+    return " ".join(value.split()) if isinstance(value, str) else ""
+
+
+def _state_keys(found, names):
+    """The keys of a state's object that `names` matches, read without their case and word breaks."""
+    return [key for key in found if isinstance(key, str) and names.fullmatch(re.sub(r"[-_\s]", "", key.lower()))]
+
+
+def _first_of(found, names):
+    return next((text for text in (_state_text(found[key]) for key in _state_keys(found, names)) if text), "")
+
+
+def _state_posting(value, ancestors=(), depth=0):
+    """(posting, the objects it lies in, nearest first) of the first object of a page's state that
+    is a posting: a title beside its place, its employer or its description."""
+    if depth > MAX_STATE_DEPTH:
+        return None
+    if isinstance(value, dict):
+        title = next((value[key] for key in _state_keys(value, STATE_TITLE) if isinstance(value[key], str)
+                      and value[key].strip()), "")
+        if title and any(_first_of(value, names) for names in (STATE_PLACE, STATE_COMPANY, STATE_DESCRIPTION)):
+            return value, ancestors
+        children = value.values()
+    elif isinstance(value, list):
+        children = value
+    else:
+        return None
+    inside = ((value,) + ancestors) if isinstance(value, dict) else ancestors
+    for child in children:
+        found = _state_posting(child, inside, depth + 1)
+        if found:
+            return found
+    return None
+
+
+def _from_state(scripts):
+    """{title, company, location, description} of the posting in the state a page's script draws it
+    from (`window.__appData = {"organization": {"name": …}, "posting": {"title": …}}`)."""
+    for value in _state_values(scripts):
+        found = _state_posting(value)
+        if not found:
+            continue
+        job, ancestors = found
+        facts = {"title": _first_of(job, STATE_TITLE), "location": _first_of(job, STATE_PLACE)}
+        facts["company"] = next((name for name in (_first_of(holder, STATE_COMPANY) for holder in (job,) + ancestors)
+                                 if name), "")
+        description = next((job[key] for key in _state_keys(job, STATE_DESCRIPTION) if isinstance(job[key], str)
+                            and job[key].strip()), "")
+        if description:
+            facts["description"] = _text_of(description)
+        return {key: text for key, text in facts.items() if text}
+    return {}
+
+
 def _from_page_title(page_title, heading, host_words=frozenset()):
-    """(title, company) that a page title names: "Job Application for T at C", "C - T" beside a
+    """(title, company, place) that a page title names: "Job Application for T at C", "C - T" beside a
     heading T, "T - C Careers", "T @ C", "T | C | Platform" (the platform's name, a word of the
-    site's host, is no employer); empty where it names none."""
+    site's host, is no employer), "T in Raleigh, NC | Careers at C" (the place in the title's words),
+    "Career Opportunities: T (4471)" (the site's words and the requisition's number are no part of
+    the title); empty where it names none."""
     text = page_title
     for opening in ("Job Application for ", "Apply for "):
         if text.startswith(opening) and " at " in text:
             title, company = text[len(opening):].rsplit(" at ", 1)
-            return title.strip(), company.strip()
-    for separator in SEPARATORS:
-        if separator not in text:
-            continue
-        parts = [part.strip() for part in text.split(separator)]
+            title, place = _title_and_place(title.strip())
+            return title, company.strip(), place
+    if any(separator in text for separator in SEPARATORS):
+        # "T - Raleigh | C": every separator the title uses parts it.
+        parts = [part.strip() for part in re.split("|".join(map(re.escape, SEPARATORS)), text)]
         parts = [part for part in parts if part and part.lower() not in PAGE_WORDS]
         if len(parts) > 2 and _names_host(parts[-1], host_words):
             parts = parts[:-1]
+        place = ""
+        for index, part in enumerate(parts):
+            parts[index], said = _title_and_place(part)
+            place = place or said
         if heading and heading in parts:
             others = [part for part in parts if part != heading]
-            return heading, _employer(others[-1]) if others else ""
+            return heading, _employer(others[-1]) if others else "", place
         if len(parts) >= 2:
-            return " · ".join(parts[:-1]), _employer(parts[-1])
-        return (parts[0] if parts else ""), ""
+            return " · ".join(parts[:-1]), _employer(parts[-1]), place
+        return (parts[0] if parts else ""), "", place
+    if text.lower() in PAGE_WORDS:
+        return "", "", ""  # "Jobs": the page's name, not the job's
+    title, place = _title_and_place(text)
+    return title, "", place
+
+
+def _title_and_place(text):
+    """(title, place) of a page title's words for the job: "Data Engineer in Raleigh, NC" is the job
+    and where it is; the site's words before it and the requisition's number after it are neither."""
+    text = REQUISITION_SUFFIX.sub("", SITE_PREFIX.sub("", text)).strip()
+    title, among, place = text.rpartition(" in ")
+    if among and title.strip() and _reads_as_place(place):
+        return title.strip(), place.strip()
     return text, ""
 
 
@@ -365,6 +651,14 @@ def _reads_as_place(line):
     return state in US_STATES or state.lower() in STATE_WORDS - set(US_STATES)
 
 
+def _place_among(line):
+    """The place of a line of a posting's facts: the first of them that reads as a place ("Raleigh, NC
+    (Hybrid)" of "Engineering · Raleigh, NC (Hybrid) · Full time"), else the first ("Remote · R-20001",
+    "Brooklyn, NY · Hybrid")."""
+    parts = [part.strip() for part in line.split("·") if part.strip()]
+    return next((part for part in parts if _reads_as_place(re.sub(r"\s*\([^)]*\)$", "", part))), parts[0])
+
+
 def _microdata_place(address):
     parts = [" ".join(address.get(key, "").split()) for key in ("addresslocality", "addressregion")]
     parts = [part for part in parts if part]
@@ -375,30 +669,35 @@ def _microdata_place(address):
 
 def parse(html, url=None):
     """{title, company, location, description} of a posting page; absent keys were not found. The
-    page's JSON-LD JobPosting says most. The employer is then its microdata's hiring organisation,
-    its og:site_name, the employer its title names, an element named as the company, or the site's
-    header that says whose careers it shows; a name that is the site's own (the host's, at `url`)
-    only where nothing else names one. The place is its microdata address, an
-    element named as the place, or the text after a "Location" label."""
+    page's JSON-LD JobPosting says most. The title is then its heading, the posting in the state its
+    script draws it from, or its page title. The employer is its microdata's hiring organisation,
+    that state's employer, its og:site_name, the employer its title names, an element named as the
+    company, or the site's header that says whose careers it shows; a name that is the site's own
+    (the host's, at `url`) only where nothing else names one. The place is its microdata address,
+    an element named as the place, the text after a "Location" label, the state's place, a line of
+    the posting's facts under its heading, or the place its page title names."""
     reader = _Reader()
     reader.feed(html)
     reader.close()
     structured = _structured(reader.structured)
+    state = _from_state(reader.states)
     heading = _plain(reader.heading) or _plain(reader.subheading)
     og_title = _plain([reader.meta.get("og:title", "")])
     host_words = _host_words(url)
-    named_title, named_company = _from_page_title(_plain(reader.title), heading, host_words)
+    named_title, named_company, named_place = _from_page_title(_plain(reader.title), heading, host_words)
     if og_title and not named_company:
-        named_title, named_company = _from_page_title(og_title, heading, host_words)
+        og_named = _from_page_title(og_title, heading, host_words)
+        named_title, named_company, named_place = og_named[0] or named_title, og_named[1], og_named[2] or named_place
     found = dict(structured)
-    title = found.get("title") or heading or named_title
+    title = found.get("title") or heading or state.get("title") or named_title
     if title:
         found["title"] = title
     if "company" not in found:
         company_element = _plain(reader.company)
         if company_element.lower().startswith("at "):
             company_element = company_element[3:]  # "at Cobbleford" beside the title
-        candidates = [_plain(reader.organization), _plain([reader.meta.get("og:site_name", "")]),
+        candidates = [_plain(reader.organization), state.get("company", ""),
+                      _plain([reader.meta.get("og:site_name", "")]),
                       named_company if named_company != title else "", company_element, reader.careers_of]
         candidates = [_employer(name) for name in candidates if name and len(name) <= 120]
         candidates = [name for name in candidates if name]
@@ -409,21 +708,25 @@ def parse(html, url=None):
     lines = [line for line in (_plain(parts) for parts in reader.lines) if line and line != reader.careers_of]
     if "location" not in found:
         place = (_microdata_place(reader.address) or _place_text(_plain(reader.location))
-                 or _place_text(reader.labelled_place))
+                 or _place_text(reader.labelled_place) or state.get("location"))
         if place:
             found["location"] = place
         elif lines and "·" in lines[0] and len(lines[0]) <= 120 and not _names_site(lines[0], found.get("company")):
-            found["location"] = lines[0].split("·")[0].strip()  # "Remote · R-20001", "Brooklyn, NY · Hybrid"
+            found["location"] = _place_among(lines[0])  # "Remote · R-20001", "Engineering · Raleigh, NC · Full time"
             lines = lines[1:]
         else:
             # The line of the posting's facts under its heading that is a place ("Raleigh, NC, United
-            # States" before "Posting Dates: …" and "Job Id: …").
-            place_line = next((line for line in lines[:PLACE_LINES] if _reads_as_place(line)), None)
+            # States" before "Posting Dates: …" and "Job Id: …"), else the place the page title names.
+            place_line = next((line for line in lines[:PLACE_LINES] if _reads_as_place(line)), None) or named_place
             if place_line:
                 found["location"] = place_line
     if "description" not in found:
-        if lines:
-            found["description"] = "\n".join(lines)
+        text = "\n".join(lines)
+        if len(state.get("description", "")) > len(text):
+            # A page its script draws from its state shows little but "Loading…" before it runs.
+            found["description"] = state["description"]
+        elif lines:
+            found["description"] = text
         else:
             # A page drawn by its script: what it says for link previews and search engines.
             summary = _plain([reader.meta.get("og:description") or reader.meta.get("description", "")])
