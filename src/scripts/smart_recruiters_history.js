@@ -51,6 +51,22 @@ const sectionsOf = (kind) => {
   }
   return found;
 };
+// The open dialogs whose title names a kind's entries ("Add experience", "Edit Work History",
+// "Add Education"): the title it is labelled by, its own name, else its first heading.
+const DIALOG_SELECTOR = '[role=dialog],[role=alertdialog],dialog[open],[aria-modal=true]';
+const DIALOG_WORDS = { work: /\b(?:experience|employment|work history|position)\b/, education: /\b(?:education|school|degree)\b/ };
+const DIALOG_SAVE = /^(?:save|save changes|save and close|done|update)$/;
+const dialogTitle = (dialog) => {
+  const named = dom.labelledBy(dialog) || controlName(dialog);
+  if (String(named || '').trim()) return norm(named);
+  const heading = dom.all(dialog, TITLE_SELECTOR).find(shown);
+  return heading ? titleText(heading) : '';
+};
+const dialogsNaming = (kind) => {
+  const open = dom.all(document, DIALOG_SELECTOR).filter(shown);
+  return open.filter((dialog) => !open.some((other) => other !== dialog && dom.contains(other, dialog))
+    && DIALOG_WORDS[kind].test(dialogTitle(dialog)));
+};
 // A control's hook (its own data-test, or its wrapper's) names the verb and the section's word,
 // as "add-experience" or "experience-save".
 const hookNames = (element, verb, kind) => [element, dom.parent(element)].filter(Boolean).some((node) => {
@@ -72,6 +88,14 @@ const actions = (verb, kind) => {
     const buttons = element.matches('button,[role=button]')
       ? [element] : dom.all(element, 'button,[role=button]').filter(shown);
     if (buttons.length === 1) found.push({ element, button: buttons[0] });
+  }
+  if (verb === 'save') {
+    // An editor drawn as a dialog ("Add experience" over the page, often at the end of the body):
+    // its one Save-worded button.
+    for (const dialog of dialogsNaming(kind)) {
+      const saves = dom.all(dialog, 'button,[role=button]').filter((button) => shown(button) && DIALOG_SAVE.test(buttonText(button)));
+      if (saves.length === 1 && !found.some((item) => item.button === saves[0])) found.push({ element: saves[0], button: saves[0] });
+    }
   }
   const worded = new RegExp(`^${verb}(?: ${kindWord(kind)})?$`);
   for (const section of sectionsOf(kind)) {
@@ -185,6 +209,19 @@ if (savedPending) {
   } else if (Date.now() - savedPending.at < 4000) {
     return { recognized: true, changed: true, waiting: true };
   } else {
+    // An editor still open after its Save: the page refused the entry, in the words it shows there.
+    const [open] = kinds.flatMap((kind) => actions('save', kind));
+    let said = '';
+    for (let node = open && dom.parent(open.button), level = 0; node && node !== document.body && level < 10 && !said;
+      node = dom.parent(node), level += 1) {
+      said = dom.all(node, '[role=alert],mat-error,.mat-mdc-form-field-error,[class*=error-message]').filter(shown)
+        .map((element) => dom.clean(dom.text(element))).filter(Boolean).join('; ');
+    }
+    if (open) {
+      // `noted`: the note the press left on what the entry was saved without no longer holds.
+      return blockedResult(`The ${kindWord(savedPending.kind)} editor did not save the entry${said ? ` (it says: ${said.slice(0, 200)})` : ''}. `
+        + 'No second entry was added.', { unsaved: true, noted: !!savedPending.noted });
+    }
     return blockedResult('The saved résumé entry was not acknowledged as a unique card. No second entry was added.');
   }
 }
@@ -418,7 +455,7 @@ if (editors.length === 1) {
   if (pendingFields.length) return { recognized: true, editing: true, pendingFields, kind, index };
   if (keyed.some(({ field }) => invalid(field))) return invalidBlock();
   if (!press(action.button)) return blockedResult('The résumé editor Save control is disabled.');
-  window.__tavixSmartHistorySavedPending = { kind, index, at: Date.now() };
+  window.__tavixSmartHistorySavedPending = { kind, index, at: Date.now(), noted: notTaken.length > 0 };
   window.__tavixSmartHistoryPending = null;
   const saved = { recognized: true, changed: true, saved: true, kind, index };
   if (notTaken.length) {
@@ -457,6 +494,18 @@ for (const kind of kinds) {
   }
   window.__tavixSmartHistoryPending = { kind, index };
   if (!press(adds[0].button)) return blockedResult(`The Add ${kind} control is disabled.`);
+  // The Add is pressed once: the editor it opens (or an entry block in the section) is waited for on
+  // the page, and an Add that opens nothing this step can fill stops the section instead of being
+  // pressed again on every look.
+  const opened = () => kinds.some((other) => actions('save', other).length
+    || sectionsOf(other).some((section) => dom.all(section, 'input,select,textarea').some(entryField)));
+  const until = performance.now() + 5000;
+  while (!opened() && performance.now() < until) await dom.sleep(100);
+  if (!opened()) {
+    window.__tavixSmartHistoryPending = null;
+    return blockedResult(`Your résumé history was not entered: the Add control of the ${kindWord(kind)} section `
+      + 'opened no editor that could be filled. Add the entries yourself before submitting.');
+  }
   return { recognized: true, changed: true, opened: true, kind, index };
 }
 

@@ -141,6 +141,27 @@ TEST(SmartRecruitersHistory, ASavedEntryThatNeverShowsAsACardStopsTheSection) {
   EXPECT_EQ(step(page, "inspect").value("blocked", ""),
             "The saved résumé entry was not acknowledged as a unique card. No second entry was added.");
   EXPECT_EQ(page.run("return window.addClicks;"), 1);
+
+  // An editor that stays open after its Save, showing why: the stop names the page's words.
+  ScriptPage refused;
+  refused.open(kHistoryPage);
+  refused.run("window.refuseSave = 'From month is required';");
+  step(refused, "inspect");
+  step(refused, "inspect");
+  refused.run("const set = (id, v) => { document.getElementById(id).value = v; };"
+              "set('title', 'Data Analyst'); set('company', 'Initech');"
+              "set('description', 'Built dashboards for less than or equal to  5 teams');"
+              "document.getElementById('current').checked = true;");
+  ASSERT_EQ(fillMonth(refused, "2021-03"), true);
+  ASSERT_EQ(step(refused, "save").value("saved", false), true);
+  ASSERT_EQ(refused.run("return document.querySelector('[role=alert]').textContent;"), "From month is required");
+  // The page's while to show the card, spent at once.
+  refused.run("window.__tavixSmartHistorySavedPending.at -= 60000;");
+  const json unsaved = step(refused, "inspect");
+  EXPECT_EQ(unsaved.value("blocked", ""),
+            "The experience editor did not save the entry (it says: From month is required). No second entry was added.");
+  EXPECT_EQ(unsaved.value("unsaved", false), true);
+  EXPECT_EQ(refused.run("return [window.addClicks, window.saveClicks];"), json::array({1, 1}));
 }
 
 TEST(SmartRecruitersHistory, ReportsTheComparisonOfAFieldTheEditorDidNotAccept) {
@@ -222,6 +243,24 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
   // Saving wants the start month and year that the résumé's "Mar 2021 - Present" gives.
   EXPECT_EQ(step(page, "save").value("blocked", ""),
             "Not all source résumé details could be mapped to this work editor. No incomplete entry was saved.");
+  // An editor opened as a dialog at the end of the body, a moment after Add, with a bare Save: found
+  // and marked, Add pressed once; an Add that opens nothing stops the section, pressed once.
+  ScriptPage dialog;
+  dialog.open(kHookedHistoryPage);
+  dialog.run("window.editorAs = 'dialog';");
+  EXPECT_EQ(step(dialog, "inspect").value("opened", false), true);
+  const json inDialog = step(dialog, "inspect");
+  EXPECT_EQ(inDialog.value("editing", false), true) << inDialog.dump(1);
+  EXPECT_EQ(dialog.run("return ['title', 'company'].map((id) => document.getElementById(id).getAttribute('data-tavix-history-key'));"),
+            json::array({"title", "company"}));
+  EXPECT_EQ(dialog.run("return window.addClicks;"), 1);
+  ScriptPage nothing;
+  nothing.open(kHookedHistoryPage);
+  nothing.run("window.editorAs = 'nothing';");
+  EXPECT_EQ(step(nothing, "inspect").value("blocked", ""),
+            "Your résumé history was not entered: the Add control of the experience section opened no editor that "
+            "could be filled. Add the entries yourself before submitting.");
+  EXPECT_EQ(nothing.run("return window.addClicks;"), 1);
   // A résumé without history leaves the unknown sections alone.
   ScriptPage bare;
   bare.open(kHookedHistoryPage);
