@@ -337,6 +337,27 @@ TEST_F(PreparationDriverTest, EndsAtThePassLimit) {
   EXPECT_FALSE(review.ready);
 }
 
+// Tests a run whose step the page never takes: every pass asks for the next one and leaves the page
+// just as it was, so the run ends, not ready and naming what it was doing, long before the step
+// limit.
+TEST_F(PreparationDriverTest, EndsWhenThePageStaysTheSameThroughItsTries) {
+  select(kOnePage);
+  PreparationOptions options;
+  options.afterGate = [reached = reached_](PreparationRun& run) {
+    run.setMessage("Attaching the tailored résumé…");
+    return nextPassAtStep(run, reached);
+  };
+  const TaskHandle<void> running = start(options);
+  const auto tab = applicationTab();
+  ASSERT_EQ(outcomeOf(running), "");
+  EXPECT_EQ(reached_->passes, 12);
+  const BrowserReviewRun review = savedReview(*tab->preparation().embeddedRunID);
+  EXPECT_EQ(review.message,
+            "Stopped: this page stayed the same through 12 tries at its step (last: “Attaching the tailored résumé…”). "
+            "Finish the application yourself in this tab, or check it and prepare it again.");
+  EXPECT_FALSE(review.ready);
+}
+
 // Tests a page that the site moves on while a step works on it: the run takes the new page in its
 // next pass and goes on (the local service never hears a stop), as long as the pass limit allows;
 // a run that is stopped while its page moves on is stopped all the same.
