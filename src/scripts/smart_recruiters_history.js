@@ -20,6 +20,8 @@ const visibleCopy = (element) => [
 const controlName = (element) => String(element.getAttribute('aria-label') || '').trim()
   || String(element.getAttribute('title') || '').trim();
 const kindWord = (kind) => (kind === 'work' ? 'experience' : 'education');
+// A choice list that is no native select: an ARIA combobox that is no text box.
+const ariaList = (element) => element.getAttribute('role') === 'combobox' && !/^(?:INPUT|TEXTAREA|SELECT)$/.test(element.tagName);
 const blockedResult = (text, extra = {}) => ({ recognized: true, blocked: text, ...extra });
 
 // A section's title: a heading, or any element the page marks as the section's title.
@@ -100,7 +102,9 @@ const actions = (verb, kind) => {
   const worded = new RegExp(`^${verb}(?: ${kindWord(kind)})?$`);
   for (const section of sectionsOf(kind)) {
     for (const button of dom.all(section, 'button,[role=button]').filter(shown)) {
-      if (!worded.test(buttonText(button)) || found.some((item) => item.button === button)) continue;
+      // A card's control may be named after its entry ("Edit Data Engineer") and show the verb alone.
+      const said = [buttonText(button), norm(button.textContent)];
+      if (!said.some((words) => worded.test(words)) || found.some((item) => item.button === button)) continue;
       const wrapper = dom.parent(button);
       const element = wrapper && wrapper !== section && dom.all(wrapper, 'button,[role=button]').length === 1 ? wrapper : button;
       found.push({ element, button });
@@ -279,7 +283,7 @@ if (editors.length === 1) {
   const keyTable = kind === 'work'
     ? { title: 'title', company: 'company', 'office location': 'location', location: 'location', city: 'location', description: 'description', from: 'start_date', to: 'end_date', 'i currently work here': 'current' }
     : { institution: 'school', major: 'field_of_study', degree: 'degree', 'school location': 'location', city: 'location', description: 'description', from: 'start_date', to: 'end_date', 'i currently attend': 'current' };
-  const editorFields = dom.all(owner, 'input,textarea,select').filter((element) =>
+  const editorFields = dom.all(owner, 'input,textarea,select,[role=combobox]').filter((element) =>
     !/^(?:hidden|file)$/i.test(String(element.type || '')) && !dom.closest(element, '[hidden],[inert],[aria-hidden=true]'));
   // The caption a group of controls carries as its first child ("From *" over a month and a year).
   const groupCaption = (field, skipped = []) => {
@@ -295,6 +299,15 @@ if (editors.length === 1) {
   };
   const keyed = [];
   for (const field of editorFields) {
+    // A list drawn as an ARIA combobox (a month or a year picker whose options open in a popup) is
+    // named by the label it is labelled by first, which the choice it shows does not change.
+    if (ariaList(field)) {
+      const [own] = String(field.getAttribute('aria-labelledby') || '').split(/\s+/).filter(Boolean)
+        .map((id) => document.getElementById(id)).filter(Boolean);
+      const key = own ? dom.historyDatePartKey(norm(String(own.textContent || '').replace(/\*/g, ''))) : null;
+      if (key) keyed.push({ field, key });
+      continue;
+    }
     const names = [];
     let current = field;
     for (let level = 0; current && level < 4 && current !== owner; level += 1) {
@@ -421,6 +434,12 @@ if (editors.length === 1) {
     } else if (field.tagName === 'SELECT') {
       const chosen = dom.chosenOptions(field)[0];
       accepted = field.value !== '' && (field.value === value || (chosen && chosen.text.trim() === value.trim()));
+    } else if (ariaList(field)) {
+      // What the picker shows: the year itself, or the month's name for its number.
+      const caption = dom.controlShows(field).value;
+      const month = Number(String(value).slice(-2));
+      accepted = caption !== '' && (caption === value.trim() || (/_month$/.test(item.historyKey) && month >= 1
+        && norm(caption).slice(0, 3) === ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'][month - 1]));
     } else if (item.type === 'smart-history-month') {
       accepted = field.getAttribute('data-tavix-history-committed-month') === value
         && field.getAttribute('data-tavix-history-committed-display') === field.value;

@@ -261,6 +261,39 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
             "Your résumé history was not entered: the Add control of the experience section opened no editor that "
             "could be filled. Add the entries yourself before submitting.");
   EXPECT_EQ(nothing.run("return window.addClicks;"), 1);
+  // Month and year asked as ARIA pickers in that dialog: each known as its part of the From date,
+  // and taken as what it shows, the month by its name.
+  ScriptPage pickers;
+  pickers.open(kHookedHistoryPage);
+  pickers.run("window.editorAs = 'dialog-pickers';");
+  step(pickers, "inspect");
+  step(pickers, "inspect");
+  EXPECT_EQ(pickers.run("return ['from-month', 'from-year'].map((id) => document.getElementById(id).getAttribute('data-tavix-history-key'));"),
+            json::array({"start_month", "start_year"}));
+  pickers.run("document.getElementById('title').value = 'Data Analyst'; document.getElementById('company').value = 'Initech';"
+              "document.getElementById('from-month-shown').textContent = 'March';"
+              "document.getElementById('from-year-shown').textContent = '2021';");
+  auto item = [](const char* id, const char* type, const char* value, const char* key) {
+    return json{{"id", id}, {"label", id}, {"type", type}, {"value", value}, {"historySection", "work"},
+                {"historyIndex", 0}, {"historyKey", key}};
+  };
+  json datedEntries = history();
+  datedEntries["work"][0].erase("description");
+  const json pickedPlan = json::array({item("title", "text", "Data Analyst", "title"), item("company", "text", "Initech", "company"),
+                                       item("month", "select", "03", "start_month"), item("year", "select", "2021", "start_year")});
+  EXPECT_EQ(pickers.run(smartRecruitersHistoryScript(), {{"operation", "save"}, {"entries", datedEntries}, {"planned", pickedPlan}})
+                .value("saved", false),
+            true);
+  // A saved card whose controls are named after its entry ("Edit Data Analyst") and show the verb:
+  // the entry is on the page.
+  ScriptPage carded;
+  carded.open(kHookedHistoryPage);
+  carded.run("document.querySelector('oc-experience .oc-cards').innerHTML = '<div><b>Data Analyst</b><small>Initech</small>"
+             "<button type=button aria-label=\"Edit Data Analyst\">Edit</button>"
+             "<button type=button aria-label=\"Delete Data Analyst\">Delete</button></div>';");
+  const json complete = step(carded, "inspect");
+  EXPECT_EQ(complete.value("complete", false), true) << complete.dump(1);
+  EXPECT_EQ(carded.run("return window.addClicks;"), 0);
   // A résumé without history leaves the unknown sections alone.
   ScriptPage bare;
   bare.open(kHookedHistoryPage);
