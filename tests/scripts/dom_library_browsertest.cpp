@@ -219,6 +219,21 @@ TEST_F(DomLibrary, APickersChoicesAreThePillsBesideItsSearchBox) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(withLibrary("return dom.controlShows(document.getElementById('box')).values;", c.html), c.values);
   }
+  // A component that draws its box and the chip of its pick in its open shadow root, beside another
+  // component with a box of its own: the chip is its pick, the other component's text is not.
+  EXPECT_EQ(withLibrary(R"JS(
+    const component = (html) => {
+      const host = document.createElement('div');
+      host.attachShadow({ mode: 'open' }).innerHTML = html;
+      document.getElementById('root').append(host);
+      return host.shadowRoot;
+    };
+    const city = component('<label for=box>City</label><div class=chips><span class=chip>Raleigh, North Carolina, United States'
+      + '<button type=button aria-label="Remove Raleigh">×</button></span></div><input id=box role=combobox aria-autocomplete=list>');
+    component('<label for=other>Phone</label><span class=chip>Germany (+49)</span><input id=other>');
+    return dom.controlShows(city.getElementById('box')).values;
+  )JS"),
+            json::array({"Raleigh, North Carolina, United States"}));
 }
 
 // A Workday prompt's container is found in each tenant's marking, and unmarked around a search box
