@@ -35,11 +35,13 @@ bool namesItsField(const std::string& caption, const std::string& label) {
 }
 
 // The field's own options without placeholders ("Select…", "Choose an option", "Select One",
-// "— Make a Selection —", "--", a list's own name such as "Month" in "From Month"), cleaned.
+// "— Make a Selection —", "(Please Select)", "[Select]", "No Selection", "Nothing selected", "--",
+// a list's own name such as "Month" in "From Month"), cleaned.
 std::vector<FormOption> fieldOptions(const PlannedField& field) {
   static const text::Regex placeholder(
-      "^[-\\x{2013}\\x{2014}\\s]*(?:(?:please\\s+)?(?:select|choose)(?:\\s+(?:one|an?\\s+option|an?\\s+answer))?|"
-      "make\\s+a\\s+selection)?[.\\x{2026}\\s\\-\\x{2013}\\x{2014}]*$",
+      "^[-\\x{2013}\\x{2014}\\s(\\[<]*(?:(?:please\\s+)?(?:select|choose)"
+      "(?:\\s+(?:one|an?\\s+option|an?\\s+answer|an?\\s+value))?|(?:please\\s+)?make\\s+a\\s+selection|"
+      "no\\s+selection|(?:nothing|none)\\s+selected)?[.\\x{2026}\\s\\-\\x{2013}\\x{2014})\\]>]*$",
       kIgnoreCase);
   std::vector<FormOption> kept;
   for (const auto& option : field.options.value_or(std::vector<FormOption>{})) {

@@ -68,7 +68,8 @@ TEST(AutoApplyQuestionRules, OptionsDraftingAndPortableValues) {
   EXPECT_EQ(question("select", {{"Select one", "1"}}).options().size(), 1u) << "an option with a value stays";
   // The captions sites give the empty first option of a list: none is offered as an answer.
   for (const char* caption : {"Select One", "Select\u2026", "Please choose", "-- Select an answer --",
-                              "\u2014 Make a Selection \u2014", "--", ""}) {
+                              "\u2014 Make a Selection \u2014", "--", "", "(Please Select)", "No Selection",
+                              "[Select]", "Select a value", "Please make a selection", "Nothing selected"}) {
     EXPECT_EQ(question("select", {{caption, ""}, {"2 weeks", "2 weeks"}}).options(),
               (std::vector<FormOption>{{"2 weeks", "2 weeks"}}))
         << caption;

@@ -408,5 +408,60 @@ TEST_F(BatchFinishTest, SelectingAReadyReviewWhoseFormClosedShowsItWithoutPrepar
   EXPECT_EQ(continued_, std::vector<std::string>{saved.job.url});
 }
 
+// Tests continuing a parked application whose page the user corrected by hand: what the user gave in
+// a field the preparation had filled is what the continued preparation fills, not the preparation's
+// value again; a field showing what was filled (by its value or its choice's caption) and a field
+// the user emptied keep the filled value.
+TEST_F(BatchFinishTest, ContinuingKeepsWhatTheUserCorrectedOnThePage) {
+  const auto tab = openJob(kFirst);
+  const std::vector<FormOption> sponsorship = {{"Select\u2026", ""}, {"Depends on the role", "depends"}, {"Unsure", "unsure"}};
+  const struct {
+    const char* id;
+    const char* element;
+    const char* type;
+    const char* filled;   // what the preparation filled
+    const char* onPage;   // what the page shows when the user presses Continue
+    const char* refilled;  // what the continued preparation fills
+  } fields[] = {
+      {"first", "first_name", "text", "Imogen", "Immy", "Immy"},
+      {"last", "last_name", "text", "Castellanos", "Castellanos", "Castellanos"},
+      {"email", "email", "email", "imogen@example.net", "", "imogen@example.net"},
+      {"visa", "sponsorship", "select", "depends", "unsure", "unsure"},
+      {"visa-label", "sponsorship", "select", "depends", "depends", "depends"},
+  };
+  for (const auto& row : fields) {
+    SCOPED_TRACE(row.id);
+    FieldPlan plan;
+    PlannedField planned{.id = row.id, .label = std::string("Field ") + row.element, .type = row.type};
+    planned.value = row.filled;
+    if (std::string(row.type) == "select") planned.options = sponsorship;
+    plan.planned.push_back(planned);
+    FormField scanned{.id = row.id, .label = planned.label, .tag = std::string(row.type) == "select" ? "select" : "input",
+                      .type = row.type};
+    if (planned.options) scanned.options = *planned.options;
+    tab->form().scannedFields = {scanned};
+    tab->form().plan = plan;
+    run(tab, "document.querySelectorAll('[data-vorn-apply-field]').forEach((e) => e.removeAttribute('data-vorn-apply-field'));"
+             "const e = document.getElementById(element); e.setAttribute('data-vorn-apply-field', id); e.value = value;",
+        {{"element", row.element}, {"id", row.id}, {"value", row.onPage}});
+    browser_->prompts().popupAnswerOverrides.clear();
+    tab->preparation().embeddedRunID = "run-9";
+    BrowserReviewRun saved = savedReviewIn(*tab);
+    saved.ready = false;
+    const json list = json::array({json::parse(saved.toJson().dump())});
+    localService_.replyJson(200, json{{"reviews", list}}.dump());
+    localService_.replyJson(200, R"({"reviews": []})");  // the batch finish's own refresh
+    continued_.clear();
+    blockOn(auto_apply::continueSavedApplicationReview(tab, saved, prepare_));
+    ASSERT_EQ(continued_, std::vector<std::string>{saved.job.url});
+    // The continued preparation's plan of this page, with the application's own answers laid over it.
+    tab->form().plan = plan;
+    tab->prompts().applyPopupAnswerOverrides();
+    ASSERT_TRUE(tab->form().plan.get());
+    ASSERT_EQ(tab->form().plan.get()->planned.size(), 1u);
+    EXPECT_EQ(tab->form().plan.get()->planned.front().value, std::optional<std::string>(row.refilled));
+  }
+}
+
 }  // namespace batch_finish_test
 }  // namespace tavix::testing

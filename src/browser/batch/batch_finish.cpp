@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "answers/application_answer_store.h"
 #include "answers/auto_apply_question.h"
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
@@ -13,6 +15,7 @@
 #include "cloud/hosted_account_model.h"
 #include "platform/async/cancellation.h"
 #include "browser/sign_in/workday_sign_in.h"
+#include "scripts/application_flow.h"
 #include "service/desktop_service.h"
 
 namespace tavix::auto_apply {
@@ -285,6 +288,57 @@ Task<void> selectSavedApplicationReview(std::shared_ptr<BrowserModel> model, Bro
 
 namespace {
 
+// What the user corrected on the page in the fields the preparation filled: a field whose page now
+// shows another answer than the one filled is kept as this application's own answer (in memory and
+// in its answer file, never in Context), so that continuing fills what the user gave rather than
+// typing the preparation's value back over it. History rows, files and fields the page does not show
+// are left as they are; a page that cannot be read keeps nothing.
+Task<void> keepCorrectionsOnPage(std::shared_ptr<BrowserModel> tab, Job job) {
+  const std::optional<FieldPlan>& current = tab->form().plan.get();
+  if (!current || tab->form().scannedFields.empty()) co_return;
+  const FieldPlan filled = *current;
+  json::Json fields = json::Json::array();
+  for (const auto& field : tab->form().scannedFields) fields.push_back(field.toJson());
+  json::Json arguments = json::Json::object();
+  arguments["fields"] = std::move(fields);
+  arguments["resumeName"] = "";
+  arguments["resumeHash"] = "";
+  arguments["requireResumeUpload"] = false;
+  arguments["expectedURL"] = tab->applicationFrameURL.value_or("");
+  arguments["submit"] = false;
+  json::Json result;
+  try {
+    result = co_await tab->callInApplicationFrame(scripts::applicationReviewScript(), std::move(arguments));
+  } catch (const CancellationError&) {
+    throw;
+  } catch (...) {
+    co_return;
+  }
+  const auto shown = result.is_object() ? result.find("shown") : result.end();
+  if (!result.is_object() || shown == result.end() || !shown->is_object()) co_return;
+  BrowserModel& owner = popupOwner(*tab);
+  owner.prompts().ensurePopupAnswerScope();
+  const std::shared_ptr<ApplicationAnswerStore>& store = owner.dependencies().answerStore;
+  const std::string scope = owner.workdayCredentialScope();
+  for (const PlannedField& field : filled.planned) {
+    if (!field.value || field.historySection || field.type == "file" || !AutoApplyQuestion::answerable(field)) continue;
+    const auto onPage = shown->find(field.id);
+    if (onPage == shown->end() || !onPage->is_string()) continue;
+    AutoApplyQuestion question;
+    question.field = field;
+    question.add(field, job);
+    const std::optional<std::string> given = question.acceptedValue(onPage->get<std::string>());
+    if (!given || given == question.acceptedValue(*field.value)) continue;
+    owner.prompts().popupAnswerOverrides[job.url][AutoApplyQuestion::overrideKey(field)] = *given;
+    if (!store) continue;
+    try {
+      (void)store->remember(field, *given, scope, job.url);
+    } catch (...) {
+      // A damaged answer file of this application: the correction is kept for this session.
+    }
+  }
+}
+
 Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
                           std::shared_ptr<ApplicationPreparer> preparer, bool selected) {
   SubmissionReview::requireOwnedApplicationReview(review);
@@ -340,6 +394,7 @@ Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun 
     co_return;
   }
   askNow();
+  if (retained) co_await keepCorrectionsOnPage(retained->first, current.job);
   model->prompts().answeredPopupKeys.clear();
   std::erase_if(model->prompts().pendingApplicationQuestions,
                 [&](const PendingApplicationQuestions& entry) { return entry.review.id == current.id; });
