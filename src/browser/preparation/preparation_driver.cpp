@@ -22,7 +22,8 @@ constexpr const char* kStepLimitMessage = "Reached the application step limit. Y
 // step the run keeps trying, and the run ends instead of trying it until the step limit.
 constexpr int kMostUnchangedPasses = 12;
 
-// The page as a pass left it: the latest observation without its own identity; none without one.
+// The page as a pass left it: the pass's latest observation without its own identity; none when
+// the pass read no page (a gate that waited for the next step or recovered the page first).
 std::string pageAfterPass(const PreparationRun& run) {
   if (!run.observation) return {};
   json::Json seen = run.observation->toJson();
@@ -62,12 +63,17 @@ Task<void> drive(PreparationRun& run) {
   std::string lastPage;
   int unchangedPasses = 0;
   for (run.pass = 0; run.pass < run.options.passLimit; ++run.pass) {
+    // Each pass reads the page afresh: an observation an earlier pass left is none of this one's.
+    run.observation.reset();
     // A page that moved on under the pass is looked at again: the next gate waits for it to load.
     const std::optional<StageOutcome> pass = co_await run.unlessPageChanged(runPass(run));
     if (pass == StageOutcome::finished) co_return;
     // The next gate follows the shown tab (one that Apply opened); the guard holds for it first.
     run.followShownTab();
+    // Only a pass that read the page counts towards the unchanged ones; one whose page moved on
+    // starts them again, one that read nothing (the wait for a loading next step) leaves them.
     std::string page = pass ? pageAfterPass(run) : std::string();
+    if (pass && page.empty()) continue;
     unchangedPasses = !page.empty() && page == lastPage ? unchangedPasses + 1 : 0;
     lastPage = std::move(page);
     if (unchangedPasses + 1 >= kMostUnchangedPasses) {
