@@ -3,9 +3,11 @@
 // the first missing entry, marks the open editor's fields with the entry and key they stand for,
 // saves the editor once every source detail is in place, or reports the sections complete.
 // Every doubt ends in a `blocked` text and leaves the page as it is. Runs after the DOM library.
-// Arguments: operation ("inspect" | "save" | "save-when-ready"), entries, planned.
-/* global operation, entries, planned */
+// Arguments: operation ("inspect" | "save" | "save-when-ready"), entries, planned, openLimit
+// (optional: how many ms an editor that Add opens is waited for, 5000 unless given).
+/* global operation, entries, planned, openLimit */
 const historyOperation = typeof operation === 'string' ? operation : 'inspect';
+const historyOpenLimit = typeof openLimit === 'number' && openLimit >= 0 ? openLimit : 5000;
 const historyEntries = typeof entries !== 'undefined' ? entries : undefined;
 const historyPlanned = typeof planned !== 'undefined' && Array.isArray(planned) ? planned : [];
 
@@ -518,9 +520,7 @@ for (const kind of kinds) {
   // pressed again on every look.
   const opened = () => kinds.some((other) => actions('save', other).length
     || sectionsOf(other).some((section) => dom.all(section, 'input,select,textarea').some(entryField)));
-  const until = performance.now() + 5000;
-  while (!opened() && performance.now() < until) await dom.sleep(100);
-  if (!opened()) {
+  if (!(await dom.untilPage(opened, (open) => open, historyOpenLimit))) {
     window.__tavixSmartHistoryPending = null;
     return blockedResult(`Your résumé history was not entered: the Add control of the ${kindWord(kind)} section `
       + 'opened no editor that could be filled. Add the entries yourself before submitting.');

@@ -39,8 +39,10 @@ json planned() {
                       item("w0-start", "From", "smart-history-month", "2021-03", "start_date"),
                       item("w0-current", "I currently work here", "checkbox", "yes", "current")});
 }
-json step(ScriptPage& page, const std::string& operation, json entries = history()) {
-  return page.run(smartRecruitersHistoryScript(), {{"operation", operation}, {"entries", std::move(entries)}, {"planned", planned()}});
+json step(ScriptPage& page, const std::string& operation, json entries = history(), json openLimit = nullptr) {
+  json arguments = {{"operation", operation}, {"entries", std::move(entries)}, {"planned", planned()}};
+  if (!openLimit.is_null()) arguments["openLimit"] = std::move(openLimit);
+  return page.run(smartRecruitersHistoryScript(), std::move(arguments));
 }
 json fillMonth(ScriptPage& page, const std::string& value) {
   return page.run(applicationDOMScript() + kFillPrelude + smartRecruitersHistoryMonthFillScript() +
@@ -257,7 +259,8 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
   ScriptPage nothing;
   nothing.open(kHookedHistoryPage);
   nothing.run("window.editorAs = 'nothing';");
-  EXPECT_EQ(step(nothing, "inspect").value("blocked", ""),
+  // The wait for its editor ends at the test's own deadline, not the script's.
+  EXPECT_EQ(step(nothing, "inspect", history(), 200).value("blocked", ""),
             "Your résumé history was not entered: the Add control of the experience section opened no editor that "
             "could be filled. Add the entries yourself before submitting.");
   EXPECT_EQ(nothing.run("return window.addClicks;"), 1);
