@@ -236,6 +236,24 @@ std::optional<std::string> AutoApplyQuestion::acceptedValue(std::string_view raw
     if (ownCaption || isListNotice(trimmed)) return std::nullopt;
     return trimmed;
   }
+  // An answer of several choices, one a line (a list of several choices, check boxes): each line
+  // one of the choices, in the form the fill takes it.
+  if ((field.type == "select-multiple" || field.type == "checkbox-group") && trimmed.find('\n') != std::string::npos) {
+    std::string lines;
+    std::size_t start = 0;
+    while (start <= trimmed.size()) {
+      const std::size_t end = std::min(trimmed.find('\n', start), trimmed.size());
+      const std::string line = text::trimWhitespaceAndNewlines(std::string_view(trimmed).substr(start, end - start));
+      start = end + 1;
+      if (line.empty()) continue;
+      const auto match = std::find_if(choices.begin(), choices.end(),
+                                      [&](const FormOption& option) { return matchesIgnoringCase(option, line); });
+      if (match == choices.end()) return std::nullopt;
+      lines += (lines.empty() ? "" : "\n") + (field.type == "checkbox-group" ? match->label : match->value);
+    }
+    if (lines.empty()) return std::nullopt;
+    return lines;
+  }
   if (field.type == "checkbox-group") {
     std::vector<const FormOption*> whole;
     for (const auto& option : choices) {

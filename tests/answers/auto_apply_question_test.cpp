@@ -57,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"group_unknown_piece", question("checkbox-group", kColours), "green, purple", std::nullopt},
         AcceptCase{"group_empty_pieces_dropped", question("checkbox-group", kColours), "b,, ,r", "Blue, Red"},
         AcceptCase{"group_label_with_comma", question("checkbox-group", {{"Yes, with sponsorship", "s"}, {"No", "n"}}),
-                   "yes, with sponsorship", "Yes, with sponsorship"}),
+                   "yes, with sponsorship", "Yes, with sponsorship"},
+        // An answer of several choices, one a line, as the fill takes it.
+        AcceptCase{"several_lines_as_values", question("select-multiple", kColours), "green\n r \n", "g\nr"},
+        AcceptCase{"several_lines_unknown_line", question("select-multiple", kColours), "Green\nPurple", std::nullopt},
+        AcceptCase{"group_lines_as_labels", question("checkbox-group", {{"Yes, with sponsorship", "s"}, {"No", "n"}}),
+                   "s\nno", "Yes, with sponsorship\nNo"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AutoApplyQuestionRules, OptionsDraftingAndPortableValues) {
