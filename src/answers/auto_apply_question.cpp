@@ -35,11 +35,13 @@ bool namesItsField(const std::string& caption, const std::string& label) {
 }
 
 // The field's own options without placeholders ("Select…", "Choose an option", "Select One",
-// "— Make a Selection —", "--", a list's own name such as "Month" in "From Month"), cleaned.
+// "— Make a Selection —", "(Please Select)", "[Select]", "No Selection", "Nothing selected", "--",
+// a list's own name such as "Month" in "From Month"), cleaned.
 std::vector<FormOption> fieldOptions(const PlannedField& field) {
   static const text::Regex placeholder(
-      "^[-\\x{2013}\\x{2014}\\s]*(?:(?:please\\s+)?(?:select|choose)(?:\\s+(?:one|an?\\s+option|an?\\s+answer))?|"
-      "make\\s+a\\s+selection)?[.\\x{2026}\\s\\-\\x{2013}\\x{2014}]*$",
+      "^[-\\x{2013}\\x{2014}\\s(\\[<]*(?:(?:please\\s+)?(?:select|choose)"
+      "(?:\\s+(?:one|an?\\s+option|an?\\s+answer|an?\\s+value))?|(?:please\\s+)?make\\s+a\\s+selection|"
+      "no\\s+selection|(?:nothing|none)\\s+selected)?[.\\x{2026}\\s\\-\\x{2013}\\x{2014})\\]>]*$",
       kIgnoreCase);
   std::vector<FormOption> kept;
   for (const auto& option : field.options.value_or(std::vector<FormOption>{})) {
@@ -233,6 +235,24 @@ std::optional<std::string> AutoApplyQuestion::acceptedValue(std::string_view raw
     });
     if (ownCaption || isListNotice(trimmed)) return std::nullopt;
     return trimmed;
+  }
+  // An answer of several choices, one a line (a list of several choices, check boxes): each line
+  // one of the choices, in the form the fill takes it.
+  if ((field.type == "select-multiple" || field.type == "checkbox-group") && trimmed.find('\n') != std::string::npos) {
+    std::string lines;
+    std::size_t start = 0;
+    while (start <= trimmed.size()) {
+      const std::size_t end = std::min(trimmed.find('\n', start), trimmed.size());
+      const std::string line = text::trimWhitespaceAndNewlines(std::string_view(trimmed).substr(start, end - start));
+      start = end + 1;
+      if (line.empty()) continue;
+      const auto match = std::find_if(choices.begin(), choices.end(),
+                                      [&](const FormOption& option) { return matchesIgnoringCase(option, line); });
+      if (match == choices.end()) return std::nullopt;
+      lines += (lines.empty() ? "" : "\n") + (field.type == "checkbox-group" ? match->label : match->value);
+    }
+    if (lines.empty()) return std::nullopt;
+    return lines;
   }
   if (field.type == "checkbox-group") {
     std::vector<const FormOption*> whole;

@@ -1,8 +1,9 @@
 // Review before submission: lists what the finished form still misses and, when nothing is
 // missing and the caller asked for it, presses the site's single final submit control.
 // Arguments: fields, resumeName, resumeHash, requireResumeUpload (optional), expectedURL, submit,
-// requireSubmitControl (optional: false for a form that keeps its answers without a submit control).
-/* global fields, resumeName, resumeHash, requireResumeUpload, expectedURL, submit, requireSubmitControl */
+// requireSubmitControl (optional: false for a form that keeps its answers without a submit control),
+// filled (optional: the answers filled, by field id, each to be told apart from what the page shows).
+/* global fields, resumeName, resumeHash, requireResumeUpload, expectedURL, submit, requireSubmitControl, filled */
 __PORTAL_SEARCH_GUARD__
 const reviewFields = Array.isArray(fields) ? fields : [];
 const reviewResumeName = typeof resumeName === 'string' ? resumeName : '';
@@ -10,6 +11,7 @@ const reviewResumeHash = typeof resumeHash === 'string' ? resumeHash : '';
 const reviewRequireResume = typeof requireResumeUpload === 'undefined' || requireResumeUpload !== false;
 const reviewExpectedURL = typeof expectedURL === 'string' ? expectedURL : '';
 const reviewSubmit = typeof submit !== 'undefined' && submit === true;
+const reviewFilled = typeof filled === 'object' && filled !== null ? filled : {};
 
 const { clean, click, formOf, sha256 } = dom;
 const missingLabel = (element) => dom.fieldLabel(element) || 'Required field';
@@ -120,20 +122,46 @@ for (const control of controls) {
 }
 
 // 8. The scanned fields, and the answer each one shows now (the chosen choices of a group, else
-//    what its control shows), so that what the user answered on the page itself is kept.
+//    what its control shows), so that what the user answered on the page itself is kept: joined,
+//    and as its several values. Of a field filled before, whether the page still shows that answer:
+//    a field of several choices (check boxes, a list of several choices, skills, tokens) when it
+//    shows just the choices of the answer's lines, any other when one of its values is the answer
+//    in the words the site writes it ("(919) 555-0148" for "919-555-0148", a choice's caption).
 const shown = {};
-const shownAnswer = (elements) => {
+const shownValues = {};
+const showsFilled = {};
+const shownChoices = (elements) => {
   const reads = elements.map((element) => dom.controlShows(element));
   const chosen = reads.filter((read) => read.checked === true);
   const values = (chosen.length ? chosen : reads.filter((read) => read.checked === null)).flatMap((read) => read.values);
-  return [...new Set(values)].join('; ');
+  return [...new Set(values)];
+};
+const SEVERAL_CHOICE_TYPES = new Set(['checkbox-group', 'select-multiple', 'workday-skills']);
+const answerLines = (value) => [...new Set(String(value ?? '').split('\n').map(clean).filter(Boolean))];
+const showsLine = (value, line) => dom.answerShown(value, line);
+const stillShows = (field, values, answer) => {
+  const lines = answerLines(answer);
+  const several = SEVERAL_CHOICE_TYPES.has(String(field.type || '')) || (lines.length > 1 && field.type === 'combobox');
+  if (!several) {
+    const whole = clean(answer);
+    return !!whole && (values.some((value) => showsLine(value, whole)) || showsLine(values.join('; '), whole));
+  }
+  return lines.length > 0 && lines.every((line) => values.some((value) => showsLine(value, line)))
+    && values.every((value) => lines.some((line) => showsLine(value, line)));
 };
 for (const field of reviewFields) {
   if (!field || field.id === undefined || field.id === null) continue;
   const label = clean(field.label);
   const elements = dom.all(root, markerSelector(field.id)).filter(isActive);
-  const answer = elements.length ? shownAnswer(elements) : '';
-  if (answer) shown[String(field.id)] = answer;
+  const values = elements.length ? shownChoices(elements) : [];
+  const key = String(field.id);
+  if (values.length) {
+    shown[key] = values.join('; ');
+    shownValues[key] = values;
+  }
+  if (elements.length && Object.prototype.hasOwnProperty.call(reviewFilled, key)) {
+    showsFilled[key] = stillShows(field, values, reviewFilled[key]);
+  }
   const country = { label: field.label, value: field.value };
   const aliases = dom.residenceCountryAliases(field.label || '', field.value || '');
   const countryMatch = () => elements.some((element) => dom.residenceCountryMatches(element, country) === true);
@@ -219,4 +247,4 @@ if (reviewSubmit && unique.length === 0) {
   await click(submitButtons[0]);
   submitted = true;
 }
-return { missing: unique, canSubmit: unique.length === 0, submitted, shown };
+return { missing: unique, canSubmit: unique.length === 0, submitted, shown, shownValues, showsFilled };

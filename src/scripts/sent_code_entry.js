@@ -1,9 +1,10 @@
 // The code a site mailed, entered on any family's page: finds the page's one-time code entry by the
 // library's rule (one box, or one box a digit), focuses one of its boxes for the driver's real keys,
 // reads what the boxes hold, and presses the entry's own continuation. It never types. Arguments:
-// operation ("inspect", "focus", "read", "typed", "continue"), index (the box "focus" readies; for
-// "typed", how many characters the entry must hold: it waits on the page until it holds them or the
-// entry is gone, a few seconds at most). Runs after
+// operation ("inspect", "focus", "read", "typed", "continue", "settled"), index (the box "focus"
+// readies; for "typed", how many characters the entry must hold: it waits on the page until it holds
+// them or the entry is gone, a few seconds at most; for "settled", the most milliseconds it waits on
+// the page's answer to the code). Runs after
 // the DOM library, as the body of an async function.
 /* global operation, index */
 const { clean } = dom;
@@ -36,6 +37,13 @@ if (operation === "typed") {
     return { boxes: now.length, error: refusal(), value: now.map((box) => box.value).join("") };
   };
   return await dom.untilPage(look, (seen) => seen.boxes === 0 || seen.value.length >= Number(index), 3000);
+}
+if (operation === "settled") {
+  // After a code went in: waits on the page, up to `index` milliseconds, until it answers it (the
+  // entry gone, a refusal shown, another address), and says what it shows then.
+  const start = location.href;
+  const look = () => ({ boxes: dom.oneTimeCodeEntry(document).length, error: refusal(), moved: location.href !== start });
+  return await dom.untilPage(look, (seen) => seen.boxes === 0 || seen.error !== "" || seen.moved, Math.max(0, Number(index) || 0));
 }
 if (operation === "focus") {
   const box = entry[Number(index) || 0];

@@ -3,9 +3,11 @@
 // the first missing entry, marks the open editor's fields with the entry and key they stand for,
 // saves the editor once every source detail is in place, or reports the sections complete.
 // Every doubt ends in a `blocked` text and leaves the page as it is. Runs after the DOM library.
-// Arguments: operation ("inspect" | "save" | "save-when-ready"), entries, planned.
-/* global operation, entries, planned */
+// Arguments: operation ("inspect" | "save" | "save-when-ready"), entries, planned, openLimit
+// (optional: how many ms an editor that Add opens is waited for, 5000 unless given).
+/* global operation, entries, planned, openLimit */
 const historyOperation = typeof operation === 'string' ? operation : 'inspect';
+const historyOpenLimit = typeof openLimit === 'number' && openLimit >= 0 ? openLimit : 5000;
 const historyEntries = typeof entries !== 'undefined' ? entries : undefined;
 const historyPlanned = typeof planned !== 'undefined' && Array.isArray(planned) ? planned : [];
 
@@ -20,6 +22,8 @@ const visibleCopy = (element) => [
 const controlName = (element) => String(element.getAttribute('aria-label') || '').trim()
   || String(element.getAttribute('title') || '').trim();
 const kindWord = (kind) => (kind === 'work' ? 'experience' : 'education');
+// A choice list that is no native select: an ARIA combobox that is no text box.
+const ariaList = (element) => element.getAttribute('role') === 'combobox' && !/^(?:INPUT|TEXTAREA|SELECT)$/.test(element.tagName);
 const blockedResult = (text, extra = {}) => ({ recognized: true, blocked: text, ...extra });
 
 // A section's title: a heading, or any element the page marks as the section's title.
@@ -52,6 +56,22 @@ const sectionsOf = (kind) => {
   }
   return found;
 };
+// The open dialogs whose title names a kind's entries ("Add experience", "Edit Work History",
+// "Add Education"): the title it is labelled by, its own name, else its first heading.
+const DIALOG_SELECTOR = '[role=dialog],[role=alertdialog],dialog[open],[aria-modal=true]';
+const DIALOG_WORDS = { work: /\b(?:experience|employment|work history|position)\b/, education: /\b(?:education|school|degree)\b/ };
+const DIALOG_SAVE = /^(?:save|save changes|save and close|done|update)$/;
+const dialogTitle = (dialog) => {
+  const named = dom.labelledBy(dialog) || controlName(dialog);
+  if (String(named || '').trim()) return norm(named);
+  const heading = dom.all(dialog, TITLE_SELECTOR).find(shown);
+  return heading ? titleText(heading) : '';
+};
+const dialogsNaming = (kind) => {
+  const open = dom.all(document, DIALOG_SELECTOR).filter(shown);
+  return open.filter((dialog) => !open.some((other) => other !== dialog && dom.contains(other, dialog))
+    && DIALOG_WORDS[kind].test(dialogTitle(dialog)));
+};
 // A control's hook (its own data-test, or its wrapper's) names the verb and the section's word,
 // as "add-experience" or "experience-save".
 const hookNames = (element, verb, kind) => [element, dom.parent(element)].filter(Boolean).some((node) => {
@@ -74,11 +94,21 @@ const actions = (verb, kind) => {
       ? [element] : dom.all(element, 'button,[role=button]').filter(shown);
     if (buttons.length === 1) found.push({ element, button: buttons[0] });
   }
+  if (verb === 'save') {
+    // An editor drawn as a dialog ("Add experience" over the page, often at the end of the body):
+    // its one Save-worded button.
+    for (const dialog of dialogsNaming(kind)) {
+      const saves = dom.all(dialog, 'button,[role=button]').filter((button) => shown(button) && DIALOG_SAVE.test(buttonText(button)));
+      if (saves.length === 1 && !found.some((item) => item.button === saves[0])) found.push({ element: saves[0], button: saves[0] });
+    }
+  }
   // A saved entry's control may name the entry ("Edit Data Platform Engineer").
   const worded = new RegExp(`^${verb}(?: ${kindWord(kind)})?${tail}$`);
   for (const section of sectionsOf(kind)) {
     for (const button of dom.all(section, 'button,[role=button]').filter(shown)) {
-      if (!worded.test(buttonText(button)) || found.some((item) => item.button === button)) continue;
+      // A card's control may be named after its entry ("Edit Data Engineer") and show the verb alone.
+      const said = [buttonText(button), norm(button.textContent)];
+      if (!said.some((words) => worded.test(words)) || found.some((item) => item.button === button)) continue;
       const wrapper = dom.parent(button);
       const element = wrapper && wrapper !== section && dom.all(wrapper, 'button,[role=button]').length === 1 ? wrapper : button;
       found.push({ element, button });
@@ -187,6 +217,19 @@ if (savedPending) {
   } else if (Date.now() - savedPending.at < 4000) {
     return { recognized: true, changed: true, waiting: true };
   } else {
+    // An editor still open after its Save: the page refused the entry, in the words it shows there.
+    const [open] = kinds.flatMap((kind) => actions('save', kind));
+    let said = '';
+    for (let node = open && dom.parent(open.button), level = 0; node && node !== document.body && level < 10 && !said;
+      node = dom.parent(node), level += 1) {
+      said = dom.all(node, '[role=alert],mat-error,.mat-mdc-form-field-error,[class*=error-message]').filter(shown)
+        .map((element) => dom.clean(dom.text(element))).filter(Boolean).join('; ');
+    }
+    if (open) {
+      // `noted`: the note the press left on what the entry was saved without no longer holds.
+      return blockedResult(`The ${kindWord(savedPending.kind)} editor did not save the entry${said ? ` (it says: ${said.slice(0, 200)})` : ''}. `
+        + 'No second entry was added.', { unsaved: true, noted: !!savedPending.noted });
+    }
     return blockedResult('The saved résumé entry was not acknowledged as a unique card. No second entry was added.');
   }
 }
@@ -261,6 +304,15 @@ if (editors.length === 1) {
   };
   const keyed = [];
   for (const field of editorFields) {
+    // A list drawn as an ARIA combobox (a month or a year picker whose options open in a popup) is
+    // named by the label it is labelled by first, which the choice it shows does not change.
+    if (ariaList(field)) {
+      const [own] = String(field.getAttribute('aria-labelledby') || '').split(/\s+/).filter(Boolean)
+        .map((id) => document.getElementById(id)).filter(Boolean);
+      const key = own ? dom.historyDatePartKey(norm(String(own.textContent || '').replace(/\*/g, ''))) : null;
+      if (key) keyed.push({ field, key });
+      continue;
+    }
     const names = [];
     let current = field;
     for (let level = 0; current && level < 4 && current !== owner; level += 1) {
@@ -387,6 +439,12 @@ if (editors.length === 1) {
     } else if (field.tagName === 'SELECT') {
       const chosen = dom.chosenOptions(field)[0];
       accepted = field.value !== '' && (field.value === value || (chosen && chosen.text.trim() === value.trim()));
+    } else if (ariaList(field)) {
+      // What the picker shows: the year itself, or the month's name for its number.
+      const caption = dom.controlShows(field).value;
+      const month = Number(String(value).slice(-2));
+      accepted = caption !== '' && (caption === value.trim() || (/_month$/.test(item.historyKey) && month >= 1
+        && norm(caption).slice(0, 3) === ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'][month - 1]));
     } else if (item.type === 'smart-history-month') {
       accepted = field.getAttribute('data-tavix-history-committed-month') === value
         && field.getAttribute('data-tavix-history-committed-display') === field.value;
@@ -427,7 +485,7 @@ if (editors.length === 1) {
   if (pendingFields.length) return { recognized: true, editing: true, pendingFields, kind, index };
   if (keyed.some(({ field }) => invalid(field))) return invalidBlock();
   if (!press(action.button)) return blockedResult('The résumé editor Save control is disabled.');
-  window.__tavixSmartHistorySavedPending = { kind, index, at: Date.now() };
+  window.__tavixSmartHistorySavedPending = { kind, index, at: Date.now(), noted: notTaken.length > 0 };
   window.__tavixSmartHistoryPending = null;
   const saved = { recognized: true, changed: true, saved: true, kind, index };
   if (notTaken.length) {
@@ -466,6 +524,16 @@ for (const kind of kinds) {
   }
   window.__tavixSmartHistoryPending = { kind, index };
   if (!press(adds[0].button)) return blockedResult(`The Add ${kind} control is disabled.`);
+  // The Add is pressed once: the editor it opens (or an entry block in the section) is waited for on
+  // the page, and an Add that opens nothing this step can fill stops the section instead of being
+  // pressed again on every look.
+  const opened = () => kinds.some((other) => actions('save', other).length
+    || sectionsOf(other).some((section) => dom.all(section, 'input,select,textarea').some(entryField)));
+  if (!(await dom.untilPage(opened, (open) => open, historyOpenLimit))) {
+    window.__tavixSmartHistoryPending = null;
+    return blockedResult(`Your résumé history was not entered: the Add control of the ${kindWord(kind)} section `
+      + 'opened no editor that could be filled. Add the entries yourself before submitting.');
+  }
   return { recognized: true, changed: true, opened: true, kind, index };
 }
 

@@ -57,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"group_unknown_piece", question("checkbox-group", kColours), "green, purple", std::nullopt},
         AcceptCase{"group_empty_pieces_dropped", question("checkbox-group", kColours), "b,, ,r", "Blue, Red"},
         AcceptCase{"group_label_with_comma", question("checkbox-group", {{"Yes, with sponsorship", "s"}, {"No", "n"}}),
-                   "yes, with sponsorship", "Yes, with sponsorship"}),
+                   "yes, with sponsorship", "Yes, with sponsorship"},
+        // An answer of several choices, one a line, as the fill takes it.
+        AcceptCase{"several_lines_as_values", question("select-multiple", kColours), "green\n r \n", "g\nr"},
+        AcceptCase{"several_lines_unknown_line", question("select-multiple", kColours), "Green\nPurple", std::nullopt},
+        AcceptCase{"group_lines_as_labels", question("checkbox-group", {{"Yes, with sponsorship", "s"}, {"No", "n"}}),
+                   "s\nno", "Yes, with sponsorship\nNo"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AutoApplyQuestionRules, OptionsDraftingAndPortableValues) {
@@ -68,7 +73,8 @@ TEST(AutoApplyQuestionRules, OptionsDraftingAndPortableValues) {
   EXPECT_EQ(question("select", {{"Select one", "1"}}).options().size(), 1u) << "an option with a value stays";
   // The captions sites give the empty first option of a list: none is offered as an answer.
   for (const char* caption : {"Select One", "Select\u2026", "Please choose", "-- Select an answer --",
-                              "\u2014 Make a Selection \u2014", "--", ""}) {
+                              "\u2014 Make a Selection \u2014", "--", "", "(Please Select)", "No Selection",
+                              "[Select]", "Select a value", "Please make a selection", "Nothing selected"}) {
     EXPECT_EQ(question("select", {{caption, ""}, {"2 weeks", "2 weeks"}}).options(),
               (std::vector<FormOption>{{"2 weeks", "2 weeks"}}))
         << caption;

@@ -81,6 +81,30 @@ Task<StageOutcome> stepUnderAMovingPage(PreparationRun& run, std::shared_ptr<Rea
   co_return StageOutcome::finished;
 }
 
+// A step taken while the site then loads the next one slowly: the run and the pass at which the
+// step was taken.
+struct Advance {
+  const PreparationRun* run = nullptr;
+  int movedAtPass = -1;
+};
+
+// The stage after the gate that takes its first step (the site then shows its next step loading),
+// and finishes the run ready at the step after it.
+Task<StageOutcome> takeStepThenFinish(PreparationRun& run, std::shared_ptr<Reached> reached,
+                                      std::shared_ptr<Advance> advance) {
+  ++reached->passes;
+  if (advance->movedAtPass < 0) {
+    advance->run = &run;
+    advance->movedAtPass = run.pass;
+    co_await run.tab->callInMainFrame(
+        "document.getElementById('main').innerHTML = '<h1>Senior Backend Engineer</h1>"
+        "<p id=\"status\">Loading your application…</p>'; return true;");
+    co_return StageOutcome::nextPass;
+  }
+  co_await run.finish(true, kReachedStep);
+  co_return StageOutcome::finished;
+}
+
 class PreparationDriverTest : public BrowserFixture {
  protected:
   PreparationDriverTest() { browser_->setService(service()); }
@@ -335,6 +359,52 @@ TEST_F(PreparationDriverTest, EndsAtThePassLimit) {
   const BrowserReviewRun review = savedReview(*tab->preparation().embeddedRunID);
   EXPECT_EQ(review.message, "Reached the application step limit. Your progress is saved in this tab.");
   EXPECT_FALSE(review.ready);
+}
+
+// Tests a run whose step the page never takes: every pass asks for the next one and leaves the page
+// just as it was, so the run ends, not ready and naming what it was doing, long before the step
+// limit.
+TEST_F(PreparationDriverTest, EndsWhenThePageStaysTheSameThroughItsTries) {
+  select(kOnePage);
+  PreparationOptions options;
+  options.afterGate = [reached = reached_](PreparationRun& run) {
+    run.setMessage("Attaching the tailored résumé…");
+    return nextPassAtStep(run, reached);
+  };
+  const TaskHandle<void> running = start(options);
+  const auto tab = applicationTab();
+  ASSERT_EQ(outcomeOf(running), "");
+  EXPECT_EQ(reached_->passes, 12);
+  const BrowserReviewRun review = savedReview(*tab->preparation().embeddedRunID);
+  EXPECT_EQ(review.message,
+            "Stopped: this page stayed the same through 12 tries at its step (last: “Attaching the tailored résumé…”). "
+            "Finish the application yourself in this tab, or check it and prepare it again.");
+  EXPECT_FALSE(review.ready);
+}
+
+// Tests a step the site takes slowly after the run moved on: the passes that only wait for the next
+// step to load read no page, so more of them than the unchanged-page stop allows do not end the
+// run, and the step that then appears is handed on.
+TEST_F(PreparationDriverTest, ANextStepThatLoadsThroughManyWaitingPassesStillContinues) {
+  select(kNextStepPage);
+  const auto advance = std::make_shared<Advance>();
+  PreparationOptions options;
+  options.afterGate = [reached = reached_, advance](PreparationRun& run) { return takeStepThenFinish(run, reached, advance); };
+  const TaskHandle<void> running = start(options);
+  const auto tab = applicationTab();
+  waitForTheNextStepWait();
+  run(tab, "showStep(); return true;");
+  ASSERT_TRUE(waitUntil([&] { return advance->movedAtPass >= 0 || running.isDone(); }, 120s));
+  ASSERT_FALSE(running.isDone()) << savedReview(*tab->preparation().embeddedRunID).message;
+  // More waiting passes than the unchanged-page stop allows.
+  ASSERT_TRUE(waitUntil([&] { return running.isDone() || advance->run->pass > advance->movedAtPass + 14; }, 120s));
+  ASSERT_FALSE(running.isDone()) << "the wait for the next step ended the run: "
+                                 << savedReview(*tab->preparation().embeddedRunID).message;
+  EXPECT_EQ(browser_->preparation().preparationMessage.get(), kWaiting);
+  run(tab, "showStep(); return true;");
+  ASSERT_EQ(outcomeOf(running), "");
+  EXPECT_EQ(reached_->passes, 2);
+  EXPECT_EQ(savedReview(*tab->preparation().embeddedRunID).message, kReachedStep);
 }
 
 // Tests a page that the site moves on while a step works on it: the run takes the new page in its

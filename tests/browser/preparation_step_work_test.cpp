@@ -171,6 +171,7 @@ TEST(PreparationStepWork, PageAnswersCountOnlyInTheirOwnTypes) {
     Json answer;
     std::optional<std::string> blocked;
     bool changed, opened, editing;
+    bool unsavedNote = false;
   };
   const HistoryCase inspections[] = {
       {"off the site", Json::object(), std::nullopt, false, false, false},
@@ -178,6 +179,11 @@ TEST(PreparationStepWork, PageAnswersCountOnlyInTheirOwnTypes) {
       {"a number is no reason", {{"blocked", 1}}, std::nullopt, false, false, false},
       {"changed as a text", {{"changed", "yes"}, {"editing", true}}, std::nullopt, false, false, true},
       {"an editor opened", {{"changed", true}, {"opened", true}}, std::nullopt, true, true, false},
+      // An entry whose save the page refused takes back its note only when its save left one.
+      {"a refused save that left a note", {{"blocked", "not saved"}, {"unsaved", true}, {"noted", true}}, "not saved",
+       false, false, false, true},
+      {"a refused save without a note", {{"blocked", "not saved"}, {"unsaved", true}, {"noted", false}}, "not saved",
+       false, false, false, false},
   };
   for (const HistoryCase& c : inspections) {
     SCOPED_TRACE(c.label);
@@ -186,6 +192,7 @@ TEST(PreparationStepWork, PageAnswersCountOnlyInTheirOwnTypes) {
     EXPECT_EQ(read.changed, c.changed);
     EXPECT_EQ(read.opened, c.opened);
     EXPECT_EQ(read.editing, c.editing);
+    EXPECT_EQ(read.unsavedNote, c.unsavedNote);
   }
 
   FieldPlan plan;

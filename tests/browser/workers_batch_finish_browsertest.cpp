@@ -17,6 +17,7 @@
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "browser/sign_in/workday_sign_in.h"
+#include "scripts/fill_script.h"
 
 namespace tavix::testing {
 namespace batch_finish_test {
@@ -451,6 +452,97 @@ TEST_F(BatchFinishTest, SelectingAReadyReviewWhoseFormClosedShowsItWithoutPrepar
   localService_.replyJson(200, R"({"reviews": []})");  // the batch finish's own refresh
   blockOn(auto_apply::continueSavedApplicationReview(browser_, saved, prepare_));
   EXPECT_EQ(continued_, std::vector<std::string>{saved.job.url});
+}
+
+// Tests continuing a parked application whose page the user corrected by hand: what the user gave in
+// a field the preparation had filled is what the continued preparation fills and writes on the page,
+// not the preparation's value again; a field showing what was filled (by its value, its choice's
+// caption, the site's own writing of it, or, for a field of several choices, just the choices of the
+// answer's lines) and a field the user emptied keep the filled value.
+TEST_F(BatchFinishTest, ContinuingKeepsWhatTheUserCorrectedOnThePage) {
+  const auto tab = openJob(kFirst);
+  // The page's other kinds of fields: a phone box, a list of several choices, a box of skill chips.
+  run(tab, "const form = document.getElementById('application-form');"
+           "form.insertAdjacentHTML('beforeend', '<div class=field><label for=phone>Phone</label>"
+           "<input id=phone type=tel></div>"
+           "<div class=field><label for=skills>Skills</label><select id=skills multiple>"
+           "<option>Python</option><option>Golang</option><option>AWS</option></select></div>"
+           "<div class=field><label for=tools>Tools</label><div class=picker>"
+           "<span class=chip>Python</span><span class=chip>Golang</span><span class=chip>AWS</span>"
+           "<input id=tools role=combobox aria-autocomplete=list></div></div>'); return true;");
+  const std::vector<FormOption> sponsorship = {{"Select\u2026", ""}, {"Depends on the role", "depends"}, {"Unsure", "unsure"}};
+  const std::vector<FormOption> skills = {{"Python", "Python"}, {"Golang", "Golang"}, {"AWS", "AWS"}};
+  // What the page reads back of each kind of control after the continued fill.
+  const std::string readBack =
+      "const e = document.getElementById(element);"
+      "return e.multiple ? [...e.selectedOptions].map((o) => o.value).join('\\n') : e.value;";
+  const struct {
+    const char* id;
+    const char* element;
+    const char* type;
+    const char* filled;    // what the preparation filled
+    const char* onPage;    // what the page shows when the user presses Continue
+    const char* refilled;  // what the continued preparation fills
+    const char* written;   // what the page holds once it is filled again (nullptr: not filled here)
+  } fields[] = {
+      {"first", "first_name", "text", "Imogen", "Immy", "Immy", "Immy"},
+      {"last", "last_name", "text", "Castellanos", "Castellanos", "Castellanos", "Castellanos"},
+      {"email", "email", "email", "imogen@example.net", "", "imogen@example.net", "imogen@example.net"},
+      {"visa", "sponsorship", "select", "depends", "unsure", "unsure", "unsure"},
+      // Filled by its choice's caption; the page shows that choice.
+      {"visa-label", "sponsorship", "select", "Depends on the role", "depends", "Depends on the role", "depends"},
+      // The site writes the number its own way.
+      {"phone", "phone", "tel", "919-555-0148", "(919) 555-0148", "919-555-0148", nullptr},
+      // All the lines chosen, shown one chip or option each; one line taken away by the user.
+      {"skills", "skills", "select-multiple", "Python\nGolang\nAWS", "Python\nGolang\nAWS", "Python\nGolang\nAWS",
+       "Python\nGolang\nAWS"},
+      {"skills-fewer", "skills", "select-multiple", "Python\nGolang\nAWS", "Python\nAWS", "Python\nAWS", "Python\nAWS"},
+      {"tools", "tools", "combobox", "Python\nGolang\nAWS", "", "Python\nGolang\nAWS", nullptr},
+  };
+  for (const auto& row : fields) {
+    SCOPED_TRACE(row.id);
+    const std::string type = row.type;
+    FieldPlan plan;
+    PlannedField planned{.id = row.id, .label = std::string("Field ") + row.element, .type = row.type};
+    planned.value = row.filled;
+    if (type == "select") planned.options = sponsorship;
+    if (type == "select-multiple") planned.options = skills;
+    plan.planned.push_back(planned);
+    FormField scanned{.id = row.id, .label = planned.label, .tag = type.starts_with("select") ? "select" : "input",
+                      .type = row.type};
+    if (planned.options) scanned.options = *planned.options;
+    tab->form().scannedFields = {scanned};
+    tab->form().plan = plan;
+    run(tab, "document.querySelectorAll('[data-vorn-apply-field]').forEach((e) => e.removeAttribute('data-vorn-apply-field'));"
+             "const e = document.getElementById(element); e.setAttribute('data-vorn-apply-field', id);"
+             "if (e.multiple) { const lines = value.split('\\n'); for (const o of e.options) o.selected = lines.includes(o.value); }"
+             "else e.value = value;",
+        {{"element", row.element}, {"id", row.id}, {"value", row.onPage}});
+    browser_->prompts().popupAnswerOverrides.clear();
+    tab->preparation().embeddedRunID = "run-9";
+    BrowserReviewRun saved = savedReviewIn(*tab);
+    saved.ready = false;
+    const json list = json::array({json::parse(saved.toJson().dump())});
+    localService_.replyJson(200, json{{"reviews", list}}.dump());
+    localService_.replyJson(200, R"({"reviews": []})");  // the batch finish's own refresh
+    continued_.clear();
+    blockOn(auto_apply::continueSavedApplicationReview(tab, saved, prepare_));
+    ASSERT_EQ(continued_, std::vector<std::string>{saved.job.url});
+    // The continued preparation's plan of this page, with the application's own answers laid over it.
+    tab->form().plan = plan;
+    tab->prompts().applyPopupAnswerOverrides();
+    ASSERT_TRUE(tab->form().plan.get());
+    ASSERT_EQ(tab->form().plan.get()->planned.size(), 1u);
+    EXPECT_EQ(tab->form().plan.get()->planned.front().value, std::optional<std::string>(row.refilled));
+    if (!row.written) continue;
+    // What the continued fill writes on the page.
+    json planJSON = json::array({json::parse(tab->form().plan.get()->planned.front().toJson().dump())});
+    scripts::FillScriptSwitches switches;
+    switches.nativeDates = false;
+    switches.requireCurrentIdentity = false;
+    run(tab, "return await " + scripts::fillScript(), scripts::fillScriptArguments(planJSON, std::nullopt, switches));
+    EXPECT_EQ(run(tab, readBack, {{"element", row.element}}), row.written);
+  }
 }
 
 }  // namespace batch_finish_test

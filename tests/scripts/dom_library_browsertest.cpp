@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "scripts/application_dom.h"
+#include "scripts/sent_code_entry.h"
 #include "scripts/script_page.h"
 
 namespace tavix::scripts::testing {
@@ -218,6 +219,21 @@ TEST_F(DomLibrary, APickersChoicesAreThePillsBesideItsSearchBox) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(withLibrary("return dom.controlShows(document.getElementById('box')).values;", c.html), c.values);
   }
+  // A component that draws its box and the chip of its pick in its open shadow root, beside another
+  // component with a box of its own: the chip is its pick, the other component's text is not.
+  EXPECT_EQ(withLibrary(R"JS(
+    const component = (html) => {
+      const host = document.createElement('div');
+      host.attachShadow({ mode: 'open' }).innerHTML = html;
+      document.getElementById('root').append(host);
+      return host.shadowRoot;
+    };
+    const city = component('<label for=box>City</label><div class=chips><span class=chip>Raleigh, North Carolina, United States'
+      + '<button type=button aria-label="Remove Raleigh">×</button></span></div><input id=box role=combobox aria-autocomplete=list>');
+    component('<label for=other>Phone</label><span class=chip>Germany (+49)</span><input id=other>');
+    return dom.controlShows(city.getElementById('box')).values;
+  )JS"),
+            json::array({"Raleigh, North Carolina, United States"}));
 }
 
 // A Workday prompt's container is found in each tenant's marking, and unmarked around a search box
@@ -426,6 +442,36 @@ TEST_F(DomLibrary, AOneTimeCodeEntryIsKnownInAnyRendering) {
   for (const auto& c : cases) {
     const json boxes = withLibrary("return dom.oneTimeCodeEntry().map((box) => box.id);", c.html);
     EXPECT_EQ(boxes, c.boxes) << c.name;
+  }
+}
+
+// After a code went in, the entry's wait ends on the page's own answer: the entry gone, a refusal
+// shown, another address; a page that says nothing is looked at once more at the wait's end.
+TEST_F(DomLibrary, TheCodeEntryWaitsForThePagesAnswerToTheCode) {
+  const struct {
+    const char* name;
+    const char* answer;  // what the page does a moment after the code went in; none: nothing
+    int limit;
+    json seen;
+  } cases[] = {
+      {"the entry goes", "document.getElementById('otp').closest('form').remove();", 20000,
+       {{"boxes", 0}, {"error", ""}, {"moved", false}}},
+      {"a refusal", "document.getElementById('says').textContent = 'That code is incorrect. Try again.';", 20000,
+       {{"boxes", 1}, {"error", "That code is incorrect. Try again."}, {"moved", false}}},
+      {"another address, the next step being drawn",
+       "history.pushState({}, '', '?step=application'); document.getElementById('says').textContent = 'Loading';", 20000,
+       {{"boxes", 1}, {"error", ""}, {"moved", true}}},
+      {"no answer", nullptr, 300, {{"boxes", 1}, {"error", ""}, {"moved", false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_.open("jobs.example-careers.test/blank.html");
+    withLibrary(std::string("window.answerCode = () => { ") + (c.answer ? c.answer : "") + " }; return true;",
+                "<form><label>Code <input id=otp autocomplete=one-time-code value=123456></label>"
+                "<button type=button>Verify</button></form><div id=says role=alert></div>");
+    page_.run(c.answer ? "setTimeout(window.answerCode, 400); return true;" : "return true;");
+
+    EXPECT_EQ(page_.run(sentCodeEntryScript(), {{"operation", "settled"}, {"index", c.limit}}), c.seen);
   }
 }
 

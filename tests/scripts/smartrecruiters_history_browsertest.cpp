@@ -39,8 +39,10 @@ json planned() {
                       item("w0-start", "From", "smart-history-month", "2021-03", "start_date"),
                       item("w0-current", "I currently work here", "checkbox", "yes", "current")});
 }
-json step(ScriptPage& page, const std::string& operation, json entries = history()) {
-  return page.run(smartRecruitersHistoryScript(), {{"operation", operation}, {"entries", std::move(entries)}, {"planned", planned()}});
+json step(ScriptPage& page, const std::string& operation, json entries = history(), json openLimit = nullptr) {
+  json arguments = {{"operation", operation}, {"entries", std::move(entries)}, {"planned", planned()}};
+  if (!openLimit.is_null()) arguments["openLimit"] = std::move(openLimit);
+  return page.run(smartRecruitersHistoryScript(), std::move(arguments));
 }
 json fillMonth(ScriptPage& page, const std::string& value) {
   return page.run(applicationDOMScript() + kFillPrelude + smartRecruitersHistoryMonthFillScript() +
@@ -141,6 +143,27 @@ TEST(SmartRecruitersHistory, ASavedEntryThatNeverShowsAsACardStopsTheSection) {
   EXPECT_EQ(step(page, "inspect").value("blocked", ""),
             "The saved résumé entry was not acknowledged as a unique card. No second entry was added.");
   EXPECT_EQ(page.run("return window.addClicks;"), 1);
+
+  // An editor that stays open after its Save, showing why: the stop names the page's words.
+  ScriptPage refused;
+  refused.open(kHistoryPage);
+  refused.run("window.refuseSave = 'From month is required';");
+  step(refused, "inspect");
+  step(refused, "inspect");
+  refused.run("const set = (id, v) => { document.getElementById(id).value = v; };"
+              "set('title', 'Data Analyst'); set('company', 'Initech');"
+              "set('description', 'Built dashboards for less than or equal to  5 teams');"
+              "document.getElementById('current').checked = true;");
+  ASSERT_EQ(fillMonth(refused, "2021-03"), true);
+  ASSERT_EQ(step(refused, "save").value("saved", false), true);
+  ASSERT_EQ(refused.run("return document.querySelector('[role=alert]').textContent;"), "From month is required");
+  // The page's while to show the card, spent at once.
+  refused.run("window.__tavixSmartHistorySavedPending.at -= 60000;");
+  const json unsaved = step(refused, "inspect");
+  EXPECT_EQ(unsaved.value("blocked", ""),
+            "The experience editor did not save the entry (it says: From month is required). No second entry was added.");
+  EXPECT_EQ(unsaved.value("unsaved", false), true);
+  EXPECT_EQ(refused.run("return [window.addClicks, window.saveClicks];"), json::array({1, 1}));
 }
 
 TEST(SmartRecruitersHistory, ReportsTheComparisonOfAFieldTheEditorDidNotAccept) {
@@ -222,6 +245,58 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
   // Saving wants the start month and year that the résumé's "Mar 2021 - Present" gives.
   EXPECT_EQ(step(page, "save").value("blocked", ""),
             "Not all source résumé details could be mapped to this work editor. No incomplete entry was saved.");
+  // An editor opened as a dialog at the end of the body, a moment after Add, with a bare Save: found
+  // and marked, Add pressed once; an Add that opens nothing stops the section, pressed once.
+  ScriptPage dialog;
+  dialog.open(kHookedHistoryPage);
+  dialog.run("window.editorAs = 'dialog';");
+  EXPECT_EQ(step(dialog, "inspect").value("opened", false), true);
+  const json inDialog = step(dialog, "inspect");
+  EXPECT_EQ(inDialog.value("editing", false), true) << inDialog.dump(1);
+  EXPECT_EQ(dialog.run("return ['title', 'company'].map((id) => document.getElementById(id).getAttribute('data-tavix-history-key'));"),
+            json::array({"title", "company"}));
+  EXPECT_EQ(dialog.run("return window.addClicks;"), 1);
+  ScriptPage nothing;
+  nothing.open(kHookedHistoryPage);
+  nothing.run("window.editorAs = 'nothing';");
+  // The wait for its editor ends at the test's own deadline, not the script's.
+  EXPECT_EQ(step(nothing, "inspect", history(), 200).value("blocked", ""),
+            "Your résumé history was not entered: the Add control of the experience section opened no editor that "
+            "could be filled. Add the entries yourself before submitting.");
+  EXPECT_EQ(nothing.run("return window.addClicks;"), 1);
+  // Month and year asked as ARIA pickers in that dialog: each known as its part of the From date,
+  // and taken as what it shows, the month by its name.
+  ScriptPage pickers;
+  pickers.open(kHookedHistoryPage);
+  pickers.run("window.editorAs = 'dialog-pickers';");
+  step(pickers, "inspect");
+  step(pickers, "inspect");
+  EXPECT_EQ(pickers.run("return ['from-month', 'from-year'].map((id) => document.getElementById(id).getAttribute('data-tavix-history-key'));"),
+            json::array({"start_month", "start_year"}));
+  pickers.run("document.getElementById('title').value = 'Data Analyst'; document.getElementById('company').value = 'Initech';"
+              "document.getElementById('from-month-shown').textContent = 'March';"
+              "document.getElementById('from-year-shown').textContent = '2021';");
+  auto item = [](const char* id, const char* type, const char* value, const char* key) {
+    return json{{"id", id}, {"label", id}, {"type", type}, {"value", value}, {"historySection", "work"},
+                {"historyIndex", 0}, {"historyKey", key}};
+  };
+  json datedEntries = history();
+  datedEntries["work"][0].erase("description");
+  const json pickedPlan = json::array({item("title", "text", "Data Analyst", "title"), item("company", "text", "Initech", "company"),
+                                       item("month", "select", "03", "start_month"), item("year", "select", "2021", "start_year")});
+  EXPECT_EQ(pickers.run(smartRecruitersHistoryScript(), {{"operation", "save"}, {"entries", datedEntries}, {"planned", pickedPlan}})
+                .value("saved", false),
+            true);
+  // A saved card whose controls are named after its entry ("Edit Data Analyst") and show the verb:
+  // the entry is on the page.
+  ScriptPage carded;
+  carded.open(kHookedHistoryPage);
+  carded.run("document.querySelector('oc-experience .oc-cards').innerHTML = '<div><b>Data Analyst</b><small>Initech</small>"
+             "<button type=button aria-label=\"Edit Data Analyst\">Edit</button>"
+             "<button type=button aria-label=\"Delete Data Analyst\">Delete</button></div>';");
+  const json complete = step(carded, "inspect");
+  EXPECT_EQ(complete.value("complete", false), true) << complete.dump(1);
+  EXPECT_EQ(carded.run("return window.addClicks;"), 0);
   // A résumé without history leaves the unknown sections alone.
   ScriptPage bare;
   bare.open(kHookedHistoryPage);

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "answers/application_answer_store.h"
 #include "answers/auto_apply_question.h"
 #include "browser/browser_model.h"
+#include "browser/form/application_form.h"
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
@@ -13,6 +15,7 @@
 #include "cloud/hosted_account_model.h"
 #include "platform/async/cancellation.h"
 #include "browser/sign_in/workday_sign_in.h"
+#include "scripts/application_flow.h"
 #include "service/desktop_service.h"
 
 namespace tavix::auto_apply {
@@ -295,6 +298,95 @@ Task<void> selectSavedApplicationReview(std::shared_ptr<BrowserModel> model, Bro
 
 namespace {
 
+// What the page shows of a field of several choices, one line a value it shows; none without one.
+std::optional<std::string> shownLines(const json::Json& values) {
+  if (!values.is_array() || values.empty()) return std::nullopt;
+  std::string lines;
+  for (const auto& value : values) {
+    if (!value.is_string()) return std::nullopt;
+    lines += (lines.empty() ? "" : "\n") + value.get<std::string>();
+  }
+  return lines;
+}
+
+// Whether a field holds several choices, one a line of its answer.
+bool holdsSeveralChoices(const PlannedField& field) {
+  return field.type == "checkbox-group" || field.type == "select-multiple" || field.type == "workday-skills" ||
+         (field.type == "combobox" && field.value && field.value->find('\n') != std::string::npos);
+}
+
+// What the user corrected on the page in the fields the preparation filled: a field whose page no
+// longer shows the answer filled (a field of several choices: not just the choices of its lines) is
+// kept as this application's own answer (in memory and in its answer file, never in Context), so
+// that continuing fills what the user gave rather than typing the preparation's value back over it.
+// A field the site shows in its own words ("(919) 555-0148" for "919-555-0148") is no correction.
+// History rows, files and fields the page does not show are left as they are; a page that cannot be
+// read keeps nothing.
+Task<void> keepCorrectionsOnPage(std::shared_ptr<BrowserModel> tab, Job job) {
+  const std::optional<FieldPlan>& current = tab->form().plan.get();
+  if (!current || tab->form().scannedFields.empty()) co_return;
+  const FieldPlan filled = *current;
+  json::Json fields = json::Json::array();
+  for (const auto& field : tab->form().scannedFields) fields.push_back(field.toJson());
+  json::Json answers = json::Json::object();
+  for (const PlannedField& field : filled.planned) {
+    if (field.value) answers[field.id] = *field.value;
+  }
+  json::Json arguments = json::Json::object();
+  arguments["fields"] = std::move(fields);
+  arguments["filled"] = std::move(answers);
+  arguments["resumeName"] = "";
+  arguments["resumeHash"] = "";
+  arguments["requireResumeUpload"] = false;
+  arguments["expectedURL"] = tab->applicationFrameURL.value_or("");
+  arguments["submit"] = false;
+  json::Json result;
+  try {
+    result = co_await tab->callInApplicationFrame(scripts::applicationReviewScript(), std::move(arguments));
+  } catch (const CancellationError&) {
+    throw;
+  } catch (...) {
+    co_return;
+  }
+  const auto shown = result.is_object() ? result.find("shown") : result.end();
+  if (!result.is_object() || shown == result.end() || !shown->is_object()) co_return;
+  const json::Json noValues = json::Json::object();
+  const auto read = [&](const char* name) -> const json::Json& {
+    const auto found = result.find(name);
+    return found != result.end() && found->is_object() ? *found : noValues;
+  };
+  const json::Json& shownValues = read("shownValues");
+  const json::Json& showsFilled = read("showsFilled");
+  BrowserModel& owner = popupOwner(*tab);
+  owner.prompts().ensurePopupAnswerScope();
+  const std::shared_ptr<ApplicationAnswerStore>& store = owner.dependencies().answerStore;
+  const std::string scope = owner.workdayCredentialScope();
+  for (const PlannedField& field : filled.planned) {
+    if (!field.value || field.historySection || field.type == "file" || !AutoApplyQuestion::answerable(field)) continue;
+    const auto onPage = shown->find(field.id);
+    if (onPage == shown->end() || !onPage->is_string()) continue;
+    // The page's own judgement comes first: a page still showing the answer filled keeps it.
+    const auto still = showsFilled.find(field.id);
+    if (still == showsFilled.end() || !still->is_boolean() || still->get<bool>()) continue;
+    AutoApplyQuestion question;
+    question.field = field;
+    question.add(field, job);
+    const auto values = shownValues.find(field.id);
+    const std::optional<std::string> onPageAnswer =
+        holdsSeveralChoices(field) ? shownLines(values != shownValues.end() ? *values : noValues)
+                                   : std::optional<std::string>(onPage->get<std::string>());
+    const std::optional<std::string> given = onPageAnswer ? question.acceptedValue(*onPageAnswer) : std::nullopt;
+    if (!given || given == question.acceptedValue(*field.value) || given == field.value) continue;
+    owner.prompts().popupAnswerOverrides[job.url][AutoApplyQuestion::overrideKey(field)] = *given;
+    if (!store) continue;
+    try {
+      (void)store->remember(field, *given, scope, job.url);
+    } catch (...) {
+      // A damaged answer file of this application: the correction is kept for this session.
+    }
+  }
+}
+
 Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun review,
                           std::shared_ptr<ApplicationPreparer> preparer, bool selected) {
   SubmissionReview::requireOwnedApplicationReview(review);
@@ -350,6 +442,7 @@ Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun 
     co_return;
   }
   askNow();
+  if (retained) co_await keepCorrectionsOnPage(retained->first, current.job);
   // The questions still shown for this application alone are the saved run's: the run continued now
   // reads the page again (the applicant may have answered there) and asks what is still missing, so
   // the sheet that asked them leaves, and with it the native input it held back.

@@ -9,13 +9,35 @@
 #include <exception>
 #include <optional>
 
+#include "browser/browser_model.h"
 #include "browser/preparation/preparation_stages.h"
+#include "browser/preparation_state.h"
 
 namespace tavix {
 
 namespace {
 
 constexpr const char* kStepLimitMessage = "Reached the application step limit. Your progress is saved in this tab.";
+// Passes in a row that leave the page just as the one before left it: the page does not take the
+// step the run keeps trying, and the run ends instead of trying it until the step limit.
+constexpr int kMostUnchangedPasses = 12;
+
+// The page as a pass left it: the pass's latest observation without its own identity; none when
+// the pass read no page (a gate that waited for the next step or recovered the page first).
+std::string pageAfterPass(const PreparationRun& run) {
+  if (!run.observation) return {};
+  json::Json seen = run.observation->toJson();
+  seen.erase("id");
+  return seen.dump();
+}
+
+std::string unchangedPageMessage(const PreparationRun& run) {
+  const std::string doing = run.tab ? run.tab->preparation().preparationMessage.get() : std::string();
+  std::string message = "Stopped: this page stayed the same through " + std::to_string(kMostUnchangedPasses) +
+                        " tries at its step";
+  if (!doing.empty()) message += " (last: \u201c" + doing + "\u201d)";
+  return message + ". Finish the application yourself in this tab, or check it and prepare it again.";
+}
 
 using Stage = Task<StageOutcome> (*)(PreparationRun&);
 
@@ -38,12 +60,26 @@ Task<void> drive(PreparationRun& run) {
   if (opened == StageOutcome::finished) co_return;
   const StageOutcome tailored = co_await tailorResume(run);
   if (tailored == StageOutcome::finished) co_return;
+  std::string lastPage;
+  int unchangedPasses = 0;
   for (run.pass = 0; run.pass < run.options.passLimit; ++run.pass) {
+    // Each pass reads the page afresh: an observation an earlier pass left is none of this one's.
+    run.observation.reset();
     // A page that moved on under the pass is looked at again: the next gate waits for it to load.
     const std::optional<StageOutcome> pass = co_await run.unlessPageChanged(runPass(run));
     if (pass == StageOutcome::finished) co_return;
     // The next gate follows the shown tab (one that Apply opened); the guard holds for it first.
     run.followShownTab();
+    // Only a pass that read the page counts towards the unchanged ones; one whose page moved on
+    // starts them again, one that read nothing (the wait for a loading next step) leaves them.
+    std::string page = pass ? pageAfterPass(run) : std::string();
+    if (pass && page.empty()) continue;
+    unchangedPasses = !page.empty() && page == lastPage ? unchangedPasses + 1 : 0;
+    lastPage = std::move(page);
+    if (unchangedPasses + 1 >= kMostUnchangedPasses) {
+      co_await run.finish(false, unchangedPageMessage(run));
+      co_return;
+    }
   }
   co_await run.finish(false, kStepLimitMessage);
 }

@@ -180,6 +180,7 @@ Task<std::optional<StageOutcome>> inspectHistory(PreparationRun& run) {
   const ScanWork::HistoryInspection read = ScanWork::readHistoryInspection(answer);
   run.progress.familyHistory = read.recognized;
   if (read.blocked) {
+    if (read.unsavedNote && !run.progress.entryNotes.empty()) run.progress.entryNotes.pop_back();
     co_await run.finish(false, *read.blocked);
     co_return StageOutcome::finished;
   }

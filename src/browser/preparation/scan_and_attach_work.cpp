@@ -232,6 +232,7 @@ HistoryInspection readHistoryInspection(const json::Json& answer) {
   read.opened = isTrue(answer, "opened");
   read.editing = isTrue(answer, "editing");
   read.recognized = isTrue(answer, "recognized");
+  read.unsavedNote = isTrue(answer, "unsaved") && isTrue(answer, "noted");
   return read;
 }
 

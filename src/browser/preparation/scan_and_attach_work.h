@@ -125,6 +125,8 @@ struct HistoryInspection {
   bool opened = false;
   bool editing = false;
   bool recognized = false;  // the family's own history driver takes this page's history
+  // The entry last saved was not: its editor stayed open, and the note its save left is taken back.
+  bool unsavedNote = false;
 };
 [[nodiscard]] HistoryInspection readHistoryInspection(const json::Json& answer);
 

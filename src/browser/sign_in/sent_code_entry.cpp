@@ -155,10 +155,21 @@ Task<OracleEntryOutcome> enterSentCode(std::shared_ptr<BrowserModel> receiver, s
   const int boxes = boxesOf(entry);
   if (boxes == 0) co_return OracleEntryOutcome::unhandled();
   const std::string refusal = textOf(entry, "error");
-  // The last code's answer: the entry may stay a moment while the site checks it.
-  if (progress.enteredAt && refusal.empty() && Clock::now() - *progress.enteredAt < kCodeSettling) {
-    co_await sleepFor(400ms);
-    co_return OracleEntryOutcome::advanced();
+  // The last code's answer: the entry may stay a while the site checks it. The page says when it has
+  // (the entry gone, a refusal shown, another address), and the next pass looks at what it shows.
+  if (progress.enteredAt && refusal.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kCodeSettling - (Clock::now() - *progress.enteredAt));
+    if (left > 0ms) {
+      try {
+        (void)co_await entryCall(*worker, "settled", static_cast<int>(left.count()));
+      } catch (const CancellationError&) {
+        if (pageAddress(*worker) == address) throw;
+      } catch (const std::exception&) {
+        // The page went on under the look (a new document answers no call): the next pass sees it.
+      }
+      check();
+      co_return OracleEntryOutcome::advanced();
+    }
   }
 
   const std::string email = text::trimWhitespaceAndNewlines(recipient.value_or(""));

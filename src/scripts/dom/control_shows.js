@@ -149,14 +149,15 @@
     if (!matches(element, PILL_BOX) && !closest(element, '[role="combobox"],[aria-haspopup="listbox"]')) return [];
     let scope = null;
     let node = parent(element);
+    // Across open shadow roots: a component's box and its chips may live in its shadow root.
     for (let level = 0; node && level < 5 && !matches(node, "form,body,fieldset,label"); level += 1, node = parent(node)) {
-      const others = [...node.querySelectorAll(PILL_SCOPE_CONTROLS)].filter((control) => control !== element && visible(control));
+      const others = all(node, PILL_SCOPE_CONTROLS).filter((control) => control !== element && visible(control));
       if (others.length) break;
       scope = node;
     }
     if (!scope) return [];
-    const pills = [...scope.querySelectorAll("*")].filter(
-      (node) => pillLike(node) && !node.contains(element) && visible(node) && !inOptionList(node) && ![...node.querySelectorAll("*")].some(
+    const pills = all(scope, "*").filter(
+      (node) => pillLike(node) && !contains(node, element) && visible(node) && !inOptionList(node) && !all(node, "*").some(
         (inner) => pillLike(inner) && !matches(node, PILL_MARK),
       ),
     );

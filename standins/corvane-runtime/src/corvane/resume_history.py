@@ -512,6 +512,10 @@ def history_of(lines):
                 dates_above = None
             if entry is not None and "school" not in read and "degree" not in entry:
                 entry.update({k: v for k, v in read.items() if k not in entry})
+            elif entry is not None and "school" not in entry and "degree" in entry and "degree" not in read:
+                # "Bachelor of Science" on a line above "University of Minnesota · 2013 to 2017": the
+                # degree's school and dates.
+                entry.update({k: v for k, v in read.items() if k not in entry})
             elif len(history["education"]) < MAX_ENTRIES:
                 entry = read
                 history["education"].append(entry)
