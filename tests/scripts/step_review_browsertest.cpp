@@ -241,8 +241,9 @@ TEST(MissingAutoApplyAnswers, ListsUnansweredDueAndInvalidFields) {
            "document.getElementById('code').textContent = '+44 (UK)';");
   // A code picker showing another country's code: still listed.
   EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array({"f-current", "f-code"}));
-  // Showing the planned country's code, or the country itself: held.
-  for (const char* shown : {"+1 (US)", "United States +1", "United States"}) {
+  // Showing the planned country's code, or the country itself, also beside the caption's arrow or
+  // flag: held.
+  for (const char* shown : {"+1 (US)", "United States +1", "United States", "US +1 ▾", "🇺🇸 +1"}) {
     SCOPED_TRACE(shown);
     page.run("document.getElementById('code').textContent = shown;", {{"shown", shown}});
     EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array({"f-current"}));

@@ -93,14 +93,21 @@
     return found ? found[1] : null;
   };
 
-  // A country, also as a phone country list writes it ("United States +1", "Canada (+1)", "+1
-  // (United States)").
+  // A country, also as a phone country list or a code picker's caption writes it ("United States
+  // +1", "Canada (+1)", "+1 (United States)", "US +1 ▾", "🇺🇸 +1"): the caption's glyphs (a flag,
+  // an arrow) are no part of its name, and a flag alone names its country by its two letters.
+  const FIT_FLAG = /[\u{1F1E6}-\u{1F1FF}]{2}/u;
   const fitCountry = (value) => {
-    const bare = String(value ?? "")
-      .trim()
-      .replace(/\s*\(?\+\d{1,4}\)?$/, "")
-      .replace(/^\+\d{1,4}\s*\((.+)\)$/, "$1")
-      .replace(/^\+\d{1,4}\s+/, "");
+    const text = String(value ?? "");
+    const withoutDial = (caption) =>
+      caption
+        .trim()
+        .replace(/\s*\(?\+\d{1,4}\)?$/, "")
+        .replace(/^\+\d{1,4}\s*\((.+)\)$/, "$1")
+        .replace(/^\+\d{1,4}\s+/, "");
+    const flag = FIT_FLAG.exec(text);
+    const flagCode = flag ? [...flag[0]].map((mark) => String.fromCharCode(mark.codePointAt(0) - 0x1f1e6 + 65)).join("") : "";
+    const bare = withoutDial(text.replace(new RegExp(FIT_FLAG.source, "gu"), " ").replace(/[\p{So}\p{Sk}]/gu, " ")) || flagCode;
     const key = fitKey(bare);
     const at = FIT_COUNTRIES.findIndex((names) => names.has(key));
     return at >= 0 ? at : null;
