@@ -141,8 +141,12 @@ void BrowserModel::handleFrameScanResult(const json::Json& body, const FrameInfo
   const bool navigates = fields.empty() && navigation != body.end() && navigation->is_boolean() &&
                          navigation->get<bool>() && url_rules::isICIMSHost(*host) &&
                          icimsJobPath.search(url_rules::urlPath(frame.url));
-  if (fields.empty() && !navigates) return;
-  form().takeFrameScanResult(std::move(fields), frame, navigates);
+  // A step of the application frame that asks nothing (a résumé-only step, a review step) is its
+  // step all the same: planned with nothing to answer, not waited on until the scan times out.
+  const auto step = body.find("stepWithoutQuestions");
+  const bool withoutQuestions = fields.empty() && step != body.end() && step->is_boolean() && step->get<bool>();
+  if (fields.empty() && !navigates && !withoutQuestions) return;
+  form().takeFrameScanResult(std::move(fields), frame, navigates || withoutQuestions);
 }
 
 }  // namespace tavix

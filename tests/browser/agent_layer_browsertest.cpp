@@ -111,6 +111,24 @@ TEST_F(AgentLayerTest, FrameScanResultsAreAcceptedOnlyFromTheRightFrame) {
   EXPECT_EQ(browser_->form().plan.get()->planned.size(), 1u);
 }
 
+// A framed application step that asks nothing (a résumé-only step, a review step) is its step: the
+// frame's empty answer that says so is planned with nothing to answer at once, where an empty answer
+// that does not say so leaves the scan waiting.
+TEST_F(AgentLayerTest, AFramedStepWithoutQuestionsIsPlannedWithNothingToAnswer) {
+  load(browser_, site(kFrames));
+  const FrameInfo ats = frameOf(browser_, "boards.greenhouse.io");
+  awaitScan("req-step");
+  json step = scanResult("req-step", json::array());
+  step["stepWithoutQuestions"] = true;
+  postAndSettle(ats, step);
+  EXPECT_EQ(browser_->form().assistState->kind, Case::planned);
+  ASSERT_TRUE(browser_->applicationFrame);
+  EXPECT_TRUE(browser_->applicationFrame->sameFrame(ats));
+  EXPECT_TRUE(browser_->form().scannedFields.empty());
+  ASSERT_TRUE(browser_->form().plan.get());
+  EXPECT_TRUE(browser_->form().plan.get()->planned.empty());
+}
+
 // Tests that a frame answering one scan request over and over starts one plan draft: the answers
 // that arrive while it is drafted start no second one.
 TEST_F(AgentLayerTest, RepeatedFrameScanResultsDraftOnePlan) {

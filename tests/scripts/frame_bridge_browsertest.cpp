@@ -192,7 +192,7 @@ TEST(FrameBridge, AnICIMSJobFrameWithOnlyItsApplyLinkAsksForNavigation) {
   const auto answer = page.waitForMessage([](const PageMessage& m) { return isScanAnswer(m, "icims"); }, 30s);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->body, json({{"type", "frame-scan-result"}, {"requestID", "icims"}, {"fields", json::array()},
-                                {"applicationNavigation", true}}));
+                                {"applicationNavigation", true}, {"stepWithoutQuestions", false}}));
 
   // The same link on a page that is not a job page does not count.
   struct Case {

@@ -77,8 +77,9 @@ class ApplicationForm : public BrowserComponent {
   // An application frame's answer to the current scan request, already checked by the tab's
   // message routing (`frame` is on an application host): the frame becomes the application frame
   // and its fields are drafted into the plan in a task of their own, one request at a time;
-  // `navigates` (no fields, the frame moves on to its application) plans nothing to answer.
-  void takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool navigates);
+  // `withoutQuestions` (no fields: the frame moves on to its application, or shows a step that asks
+  // nothing) plans nothing to answer.
+  void takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool withoutQuestions);
   // Makes `requestID` the current scan request and opens the questions its "frame-scan-result"
   // and "frame-scan-error" answer (one of each from each embedded frame's document); the frames
   // are asked after this. The last request's questions close.

@@ -117,7 +117,7 @@ void ApplicationForm::awaitFrameScanResults(const std::string& requestID) {
   frameScanErrorQuestion_ = browser().webFrames().ask(browser::frameScanErrorQuestion(requestID));
 }
 
-void ApplicationForm::takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool navigates) {
+void ApplicationForm::takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool withoutQuestions) {
   // The result being drafted stays the application's; another frame's answer to the same
   // request starts no second draft.
   if (draftingScanRequest_ == scanRequestID) return;
@@ -125,7 +125,7 @@ void ApplicationForm::takeFrameScanResult(json::Json fields, const FrameInfo& fr
   planUsesEmbeddedFrame = true;
   browser().applicationFrame = frame;
   browser().applicationFrameURL = frame.url;
-  if (navigates) {
+  if (withoutQuestions) {
     scannedFields.clear();
     answerDrafts = std::map<std::string, std::string>{};
     plan = FieldPlan{};
