@@ -1,7 +1,9 @@
 // Lists the planned fields that the page still shows as unanswered or invalid.
-// Runs after the portal search guard; argument: fields (planned fields).
-/* global fields */
+// Runs after the portal search guard; arguments: fields (planned fields), everyFieldDue (optional:
+// true lists every given field the page shows unanswered, required or not).
+/* global fields, everyFieldDue */
 const plannedFields = typeof fields !== 'undefined' && Array.isArray(fields) ? fields : [];
+const missingEveryFieldDue = typeof everyFieldDue !== 'undefined' && everyFieldDue === true;
 const missingClean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
 const missingWorkdayHost = /(?:^|\.)(?:myworkdayjobs\.com|myworkdaysite\.com)$/i.test(location.hostname);
 const missingMarker = (id) => {
@@ -101,7 +103,7 @@ for (const field of plannedFields) {
   const valid = String(field.type || '').endsWith('-group')
     ? elements.some((element) => missingChecked(element) || !!dom.one(element, ':checked,[aria-checked=true]'))
     : elements.some((element) => hasValue(element, field));
-  const due = field.required === true
+  const due = missingEveryFieldDue || field.required === true
     || (value !== '' && (dom.ethnicityChoicePrompt(label) || /gender|ethnicity|race|veteran status/i.test(label)))
     || (!!field.historySection && value !== '');
   const invalid = elements.some((element) => element.getAttribute('aria-invalid') === 'true'

@@ -232,6 +232,10 @@ TEST(MissingAutoApplyAnswers, ListsUnansweredDueAndInvalidFields) {
   // A code picker showing what it holds, not a code: listed.
   EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}),
             json::array({"f-last", "f-sponsor", "f-gender", "f-mail2", "f-code"}));
+  // Asked for every field given, the empty optional salary is listed too; the answered first name
+  // is not.
+  EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}, {"everyFieldDue", true}}),
+            json::array({"f-last", "f-sponsor", "f-salary", "f-gender", "f-mail2", "f-code"}));
 
   page.run("document.getElementById('current').checked = true;"
            "document.getElementById('last_name').value = 'Lovelace';"

@@ -128,6 +128,9 @@ class ApplicationForm : public BrowserComponent {
   // Script and page errors are thrown, and so is an answer of the page that is no list of
   // identifiers (it cannot tell that nothing is missing).
   Task<std::vector<PlannedField>> missingAutoApplyQuestions();
+  // The manual fields the run names as its questions whatever their requiredness
+  // (AutoApplyQuestion::leftToTheApplicant) that the page still shows unanswered, in plan order.
+  Task<std::vector<PlannedField>> questionsLeftToTheApplicant();
   // What one saved-Context recovery found: whether answers were laid into the plan, the field ids
   // this call's planner request answered, and the ids of questions the planner could not be asked.
   struct SavedContextRecovery {
