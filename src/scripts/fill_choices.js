@@ -10,8 +10,8 @@
    itemId, elementMatches, canFill, workdayTokenTexts, referralLabel, employerWebsiteChoice,
    pointAt, checkFill, untilFillPage, inspectStage, COMPANY_WEBSITE, setNativeValue, withoutSubmission,
    committedWorkdayToken, ashbyHost, degreeOf, careerSourceQuestion, degreeCaptionMatches,
-   careerToken, equivalentDegreeTitle, shortDegreeMatch, deferringChoices, awaitOtherChoices */
-/* exported fillSelect, fillCombobox, severalChoicePicks */
+   careerToken, equivalentDegreeTitle, shortDegreeMatch, deferringChoices, awaitOtherChoices, choiceDiagnostics */
+/* exported fillSelect, fillCombobox, severalChoicePicks, fillTokenList */
 
 const OPTION_CANDIDATES =
   '[role="option"], [data-automation-id="promptOption"], [data-automation-id="promptLeafNode"], li, [data-value], .basic-typeahead__selectable, spl-select-option';
@@ -952,4 +952,85 @@ async function fillCombobox(control, item, value, index, companions = []) {
     return;
   }
   return clickAndCommit(state, option);
+}
+
+// --- Token boxes ------------------------------------------------------------------------------
+//
+// A token box (type an entry, press Enter: it becomes a token beside the box) takes each line of the
+// answer it does not already hold as a token, typed as a person types it: committed by the one
+// suggestion that is it when the box offers suggestions, else by Enter, which such a box takes as
+// the typed entry. Where the box suggests only other entries, Enter would take one of them: the
+// entry is left out and the box emptied. The answer holds when every line is a token.
+function tokenIsEntry(token, entry) {
+  return normalized(token) === normalized(entry) || dom.answerShown(token, entry);
+}
+
+function pressEnterIn(input) {
+  withoutSubmission(input, () => {
+    for (const type of ["keydown", "keypress", "keyup"]) {
+      input.dispatchEvent(
+        new KeyboardEvent(type, { key: "Enter", code: "Enter", keyCode: 13, which: 13, bubbles: true, cancelable: true, composed: true }),
+      );
+    }
+  });
+}
+
+function typeInto(input, text) {
+  setNativeValue(input, text);
+  let event;
+  try {
+    event = new InputEvent("input", { inputType: "insertText", data: text, bubbles: true, composed: true });
+  } catch (_) {
+    event = new Event("input", { bubbles: true, composed: true });
+  }
+  input.dispatchEvent(event);
+}
+
+async function fillTokenList(control, item, value) {
+  const label = itemLabel(item) || "Token list";
+  const entries = [...new Set(String(value ?? "").split(/[\r\n]+/).map((entry) => entry.trim()).filter(Boolean))];
+  const tokens = () => dom.controlShows(control).values;
+  const held = (entry) => !dom.controlShows(control).typed && tokens().some((token) => tokenIsEntry(token, entry));
+  if (!entries.length) return fail(label);
+  let left = 0;
+  for (const entry of entries) {
+    if (held(entry)) continue;
+    try {
+      control.focus({ preventScroll: true });
+    } catch (_) {
+      // Typing goes on without focus.
+    }
+    const before = comboboxOptions(control).map(optionCaption).join("\n");
+    typeInto(control, entry);
+    // The box's answer to what was typed: suggestions drawn anew, or none at all.
+    const suggestions = await untilFillPage(
+      () => {
+        const options = comboboxOptions(control).filter((option) => dom.visible(option));
+        return options.length && options.map(optionCaption).join("\n") !== before ? options : null;
+      },
+      (options) => !!options,
+      1500,
+    );
+    const shown = (suggestions || comboboxOptions(control)).filter((option) => dom.visible(option));
+    if (shown.length) {
+      const at = dom.fitChoice(entry, shown.map(optionCaption));
+      if (at < 0) {
+        typeInto(control, "");
+        left += 1;
+        continue;
+      }
+      await pointAt(shown[at]);
+      dispatchMouseSequence(shown[at]);
+    } else {
+      pressEnterIn(control);
+    }
+    const taken = await untilFillPage(() => held(entry), (yes) => yes, 2000);
+    if (!taken) {
+      if (normalized(control.value) === normalized(entry)) typeInto(control, "");
+      left += 1;
+    }
+  }
+  choiceDiagnostics.push({ kind: "token-list", requested: entries.length, unavailable: left });
+  if (left === 0 && entries.every(held)) return counted();
+  return fail(`${label} (${left} unavailable)`);
 }

@@ -7,7 +7,7 @@
    handOff, smartRecruitersHost, phenomPage, careerSourceHandOff,
    nativeHandOff, fillWorkdaySkills, choiceDiagnostics, inspectChoice, fillSmartHistoryMonth,
    fillSelect, fillCombobox, filled, untilFillPage, severalChoicePicks, deferringChoices,
-   choiceLaterInPlan, awaitOtherChoices */
+   choiceLaterInPlan, awaitOtherChoices, fillTokenList */
 /* exported fillItem */
 
 const SCALAR_TYPES = new Set(["text", "textarea", "email", "tel", "number", "url", "search", "select", "select-one"]);
@@ -956,6 +956,7 @@ async function fillItem(item, index) {
   await pointAt(control);
   if (!canFill(control)) return fail(label || "Application field");
   if (await promptHandOff(item, control, value)) return;
+  if (item.type === "token-list") return fillTokenList(control, item, value);
 
   let checkboxTarget = false;
   const historyFreeText =

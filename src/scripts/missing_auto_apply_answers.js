@@ -44,6 +44,11 @@ const hasValue = (element, field) => {
     return endedRole ? !missingChecked(element) : missingChecked(element);
   }
   if (role === 'radiogroup') return !!dom.one(element, ':checked,[aria-checked=true]');
+  // A token box holds its entries as tokens beside it, never as the text typed into it.
+  if (field.type === 'token-list') {
+    const shows = dom.controlShows(element);
+    return !shows.typed && shows.values.length > 0;
+  }
   // A phone's code picker drawn as a button shows its pick as its caption, a dial code ("+1 (US)")
   // or the planned country itself; before a pick it shows what it holds ("Country code"). A Workday
   // tenant's pickers and prompts keep their own readings below.

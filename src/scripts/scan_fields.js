@@ -1552,6 +1552,9 @@
       type = "manual-writing";
     } else if (smartFreeText || streetLine) {
       type = "text";
+    } else if (!workdayHost && dom.tokenBox(control)) {
+      // Its entries become tokens beside it, one by one: a list, however its box is drawn.
+      type = "token-list";
     } else if (combobox) {
       type = "combobox";
     } else if (attr(control, "role") === "spinbutton" && control.tagName !== "INPUT") {

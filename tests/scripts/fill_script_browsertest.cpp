@@ -669,6 +669,92 @@ TEST(FillScript, AListOfSeveralChoicesTakesTheLinesItOffers) {
   }
 }
 
+// A token box (type an entry, press Enter: it becomes a token beside the box), drawn as real sites
+// draw it: a tokenizer whose suggestions Enter takes first (a camel-case "…Tokenizer" of "…Token"
+// spans), a tags input that takes the typed text (Bootstrap's "bootstrap-tagsinput" of "tag"
+// spans), and a plain box that says to press Enter. Each is read as a list and takes every line of
+// the answer as a token of its own: by the suggestion that is it ("SQL", not the "PostgreSQL" Enter
+// would take), else by Enter; an entry the box suggests only other entries for is left out, never
+// replaced by one of them.
+TEST(FillScript, ATokenBoxTakesEachLineAsAToken) {
+  struct Case {
+    const char* name;
+    const char* box;        // the box's markup, around an input#skills
+    bool suggests;          // the page lists suggestions as the box is typed into
+    const char* answer;
+    json tokens;
+    bool filled;
+  };
+  const Case cases[] = {
+      {"a tokenizer with suggestions",
+       R"(<div class="xyTokenizer" id="holder"><input id="skills" role="combobox" aria-controls="suggest"
+          aria-expanded="false" autocomplete="off"></div><div id="suggest" role="listbox" hidden></div>)",
+       true, "Python\nSQL\nKubernetes", {"Python", "SQL", "Kubernetes"}, true},
+      {"a tokenizer suggesting only another entry",
+       R"(<div class="xyTokenizer" id="holder"><input id="skills" role="combobox" aria-controls="suggest"
+          aria-expanded="false" autocomplete="off"></div><div id="suggest" role="listbox" hidden></div>)",
+       true, "Python\nGo", {"Python"}, false},
+      {"a tags input", R"(<div class="bootstrap-tagsinput" id="holder"><input id="skills" placeholder="Add a skill"></div>)",
+       false, "Go\nTerraform", {"Go", "Terraform"}, true},
+      {"a box that says to press Enter",
+       R"(<div id="holder"><input id="skills" placeholder="Type a skill and press Enter"></div>)", false, "Go",
+       {"Go"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open("jobs.example-careers.test/blank.html");
+    page.run(R"JS(
+      document.body.innerHTML = `<form><label for="skills">Skills</label>${box}<label for="city">City</label><input id="city"></form>`;
+      const input = document.getElementById("skills"), holder = document.getElementById("holder");
+      const suggest = document.getElementById("suggest");
+      const catalogue = ["Apache Airflow", "Google Cloud", "Kubernetes", "PostgreSQL", "Python", "SQL"];
+      window.tokens = [];
+      const add = (entry) => {
+        if (!window.tokens.includes(entry)) window.tokens.push(entry);
+        input.value = "";
+        if (suggest) suggest.hidden = true;
+        for (const old of holder.querySelectorAll(".xyToken,.tag")) old.remove();
+        for (const token of window.tokens) {
+          const span = document.createElement("span");
+          span.className = suggest ? "xyToken" : "tag label label-info";
+          span.innerHTML = `${token} <button type="button" aria-label="Remove ${token}">×</button>`;
+          holder.insertBefore(span, input);
+        }
+      };
+      if (suggests) {
+        input.addEventListener("input", () => {
+          const typed = input.value.trim().toLowerCase();
+          const hits = typed ? catalogue.filter((entry) => entry.toLowerCase().includes(typed)) : [];
+          setTimeout(() => {
+            suggest.innerHTML = hits.map((entry) => `<div role="option">${entry}</div>`).join("");
+            for (const row of suggest.querySelectorAll("[role=option]")) {
+              row.addEventListener("mousedown", (event) => { event.preventDefault(); add(row.textContent); });
+            }
+            suggest.hidden = !hits.length;
+          }, 200);
+        });
+      }
+      input.addEventListener("keydown", (event) => {
+        if (event.key !== "Enter") return;
+        event.preventDefault();
+        const first = suggest && !suggest.hidden && suggest.querySelector("[role=option]");
+        if (first) add(first.textContent);
+        else if (input.value.trim()) add(input.value.trim());
+      });
+      return true;
+    )JS", {{"box", c.box}, {"suggests", c.suggests}});
+    const json fields = page.scan({{"eagerOptionDiscovery", false}});
+    const json plan = planFor(fields, {{"Skills", c.answer}});
+    ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+    EXPECT_EQ(plan[0].at("type"), "token-list");
+    const json result = fill(page, plan, "attempt-1");
+    EXPECT_EQ(result.at("filled"), c.filled ? 1 : 0) << result.dump(1);
+    EXPECT_EQ(page.run("return window.tokens;"), c.tokens);
+    EXPECT_EQ(page.run("return document.getElementById('skills').value;"), "") << "no typed text is left in the box";
+  }
+}
+
 // Tests that a fill waiting on the page for a search list that has not answered ends that wait as
 // soon as the application stops it (the flag the application sets), with no change of the page.
 TEST(FillScript, AStoppedFillEndsItsWaitOnThePageAtOnce) {

@@ -118,8 +118,16 @@
     /(?:^|[-_]|mui)(?:chip|token|pill|tag|multi-?value|single-?value|selected-?(?:item|value|option))(?:(?:__|-|_)(?:label|text|content|root))?(?:[-_]{1,3}(?=[a-z]*\d)[a-z\d]{2,8})?$/;
   const PILL_MARK = '[data-automation-id="selectedItem"]';
   const PILL_REMOVE = /^(?:[×✕✖x]|remove|delete|clear)\b/i;
+  // A class name with its camel-case words apart ("sfToken", "sapMToken" as "sf-token", "sap-m-token").
+  const classWords = (name) =>
+    name
+      .replace(/([a-z0-9])([A-Z])/g, "$1-$2")
+      .replace(/([A-Z])([A-Z][a-z])/g, "$1-$2")
+      .toLowerCase();
   const pillLike = (node) =>
-    isElement(node) && (matches(node, PILL_MARK) || [...node.classList].some((name) => PILL_CLASS.test(name.toLowerCase())));
+    isElement(node) &&
+    (matches(node, PILL_MARK) ||
+      [...node.classList].some((name) => PILL_CLASS.test(name.toLowerCase()) || PILL_CLASS.test(classWords(name))));
   const pillText = (pill) => {
     const labelled = matches(pill, "[data-automation-label]") ? pill : one(pill, "[data-automation-label]");
     const named = clean(attr(labelled, "data-automation-label")) || clean(attr(pill, "title"));
@@ -145,8 +153,32 @@
   };
   const PILL_SCOPE_CONTROLS = 'input:not([type=hidden]),select,textarea';
   const PILL_BOX = 'input[role="combobox"],input[aria-autocomplete],input[aria-haspopup],input[aria-controls],input[aria-owns]';
+  // A token box: a text box whose entries become tokens beside it as each is committed (typed, then
+  // Enter or a suggestion), as tokenizers, tag inputs, chip inputs and multi-inputs draw it: the
+  // box's own stretch of the page (its nearest ancestors holding no other control) is a container
+  // so named ("sfTokenizer", "bootstrap-tagsinput", "tagify", "chips-input", "sapMMultiInput",
+  // "selectize-input"), or the box itself says to press Enter after each entry.
+  const TOKEN_BOX_CLASS =
+    /(?:^|[-_])(?:tokeni[sz]er|tokens?-(?:input|field|box|container|list)|tags?-?(?:input|field|box|container)|tagify|chips?-(?:input|field|box)|multi-?input|selectize-input)(?:$|[-_])/;
+  const TOKEN_BOX_HINT = /\b(?:press|hit)\s+(?:enter|return)\b|\bseparated?\s+(?:them\s+)?(?:by|with)\s+commas?\b/i;
+  const tokenBox = (element) => {
+    if (!isElement(element) || !matches(element, 'input[type="text"],input[type="search"],input:not([type])')) return false;
+    if (element.readOnly || element.disabled) return false;
+    // A search box that searches on Enter ("Type to search, then press Enter") keeps no entries.
+    const says = `${attr(element, "placeholder") || ""} ${attr(element, "aria-label") || ""}`;
+    if (TOKEN_BOX_HINT.test(says) && !/\bsearch/i.test(says)) return true;
+    let node = parent(element);
+    for (let level = 0; node && level < 4 && !matches(node, "form,body,fieldset,label"); level += 1, node = parent(node)) {
+      const others = [...node.querySelectorAll(PILL_SCOPE_CONTROLS)].filter((control) => control !== element && visible(control));
+      if (others.length) return false;
+      if ([...node.classList].some((name) => TOKEN_BOX_CLASS.test(classWords(name)))) return true;
+    }
+    return false;
+  };
   const selectedPills = (element) => {
-    if (!matches(element, PILL_BOX) && !closest(element, '[role="combobox"],[aria-haspopup="listbox"]')) return [];
+    if (!matches(element, PILL_BOX) && !closest(element, '[role="combobox"],[aria-haspopup="listbox"]') && !tokenBox(element)) {
+      return [];
+    }
     let scope = null;
     let node = parent(element);
     for (let level = 0; node && level < 5 && !matches(node, "form,body,fieldset,label"); level += 1, node = parent(node)) {

@@ -55,6 +55,7 @@
     buttonChoiceGroups,
     committedChoiceValues,
     controlShows,
+    tokenBox,
     listNotice,
     listLoading,
     chosenOptions,
