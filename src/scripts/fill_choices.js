@@ -345,7 +345,11 @@ function findMatchingOption(state) {
     const dial = option.getAttribute("data-dial-code");
     return dialCodes(dom.choiceText(option)).includes(code) || (!!dial && `+${dial}` === code);
   });
-  if (match) return match;
+  if (match) {
+    // An option taken by its value ("NC") shows its own caption once picked ("North Carolina (NC)").
+    state.desired.add(normalized(captions[candidates.indexOf(match)]));
+    return match;
+  }
   if (state.careerSource) return referralChoice(state, candidates);
   const at = dom.fitChoice(
     state.value,

@@ -602,38 +602,84 @@ TEST(FillScript, ANewerFillStopsTheOneThatIsWaiting) {
   EXPECT_EQ(outcome, json({"Preparation stopped", 2, json::array()}));
 }
 
-// Tests that a native list which loads its options only once an earlier choice of the same fill is
-// made (a state list drawn disabled, "Loading…" after the country is chosen, then filled with
-// "NC - North Carolina"-style options) is waited for and answered in that fill.
+// Tests that a list which opens only once an earlier choice of the same fill is made is waited for
+// and answered in that fill: a native state list drawn disabled, "Loading…" after the country is
+// chosen, then filled with "NC - North Carolina"-style options; and a state lookup drawn disabled
+// until the country is chosen, whose rows come from a places search a moment after the typing,
+// captioned "North Carolina (NC)" and carrying the code as their value. The site's own record of
+// the pick holds the state.
 TEST(FillScript, AListLoadedByAnEarlierChoiceIsAnsweredOnceItsOptionsCome) {
-  ScriptPage page;
-  page.open("jobs.example-careers.test/blank.html");
-  page.run(R"JS(
-    document.body.innerHTML = `<form>
-      <label for="country">Country</label><select id="country" name="country"><option value="">Select…</option>
-        <option value="CAN">Canada</option><option value="USA">United States of America</option></select>
-      <label for="state">State</label><select id="state" name="state" disabled><option value="">Select…</option></select>
-      </form>`;
-    const country = document.getElementById("country");
-    const state = document.getElementById("state");
-    country.addEventListener("change", () => {
-      state.disabled = true;
-      state.innerHTML = '<option value="">Loading…</option>';
-      setTimeout(() => {
-        state.innerHTML = '<option value="">Select…</option><option value="AZ">AZ - Arizona</option>' +
-          '<option value="NC">NC - North Carolina</option>';
-        state.disabled = false;
-      }, 900);
-    });
-    return true;
-  )JS");
-  const json fields = page.scan({{"eagerOptionDiscovery", false}});
-  const json plan = planFor(fields, {{"country", "United States of America"}, {"state", "North Carolina"}});
-  ASSERT_EQ(plan.size(), 2u) << fields.dump(1);
-  const json result = fill(page, plan, "attempt-1");
-  EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
-  EXPECT_EQ(page.run("return [document.getElementById('country').value, document.getElementById('state').value];"),
-            json({"USA", "NC"}));
+  struct Case {
+    const char* name;
+    const char* state;
+  };
+  const Case cases[] = {
+      {"a native list", R"(<select id="state" name="state" disabled><option value="">Select…</option></select>)"},
+      {"a lookup", R"(<input id="state" role="combobox" aria-expanded="false" aria-controls="state-list"
+                      aria-autocomplete="list" autocomplete="off" disabled><ul id="state-list" role="listbox" hidden></ul>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open("jobs.example-careers.test/blank.html");
+    page.run(R"JS(
+      document.body.innerHTML = `<form>
+        <label for="country">Country</label><select id="country" name="country"><option value="">Select…</option>
+          <option value="CAN">Canada</option><option value="USA">United States of America</option></select>
+        <label for="state">State</label>${markup}</form>`;
+      const country = document.getElementById("country");
+      const state = document.getElementById("state");
+      window.picked = "";
+      if (state.tagName === "SELECT") {
+        country.addEventListener("change", () => {
+          state.disabled = true;
+          state.innerHTML = '<option value="">Loading…</option>';
+          setTimeout(() => {
+            state.innerHTML = '<option value="">Select…</option><option value="AZ">AZ - Arizona</option>' +
+              '<option value="NC">NC - North Carolina</option>';
+            state.disabled = false;
+          }, 900);
+        });
+        return true;
+      }
+      const list = document.getElementById("state-list");
+      const regions = [["AZ", "Arizona"], ["NC", "North Carolina"], ["ND", "North Dakota"]];
+      const close = () => { list.hidden = true; state.setAttribute("aria-expanded", "false"); };
+      country.addEventListener("change", () => { window.picked = ""; state.value = ""; close(); state.disabled = !country.value; });
+      let asked = 0;
+      state.addEventListener("input", () => {
+        window.picked = "";
+        const typed = state.value.trim().toLowerCase();
+        const mine = ++asked;
+        setTimeout(() => {
+          if (mine !== asked || !typed) return;
+          list.innerHTML = regions.filter(([, name]) => name.toLowerCase().startsWith(typed))
+            .map(([code, name]) => `<li role="option" data-value="${code}">${name} (${code})</li>`).join("");
+          list.hidden = false;
+          state.setAttribute("aria-expanded", "true");
+        }, 500);
+      });
+      list.addEventListener("mousedown", (event) => event.preventDefault());
+      list.addEventListener("click", (event) => {
+        const row = event.target.closest("[role=option]");
+        if (!row) return;
+        window.picked = row.dataset.value;
+        state.value = row.textContent;
+        close();
+      });
+      return true;
+    )JS",
+             {{"markup", c.state}});
+    const json fields = page.scan({{"eagerOptionDiscovery", false}});
+    const json plan = planFor(fields, {{"country", "United States of America"}, {"State", "North Carolina"}});
+    ASSERT_EQ(plan.size(), 2u) << fields.dump(1);
+    const json result = fill(page, plan, "attempt-1");
+    EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
+    EXPECT_EQ(page.run("const state = document.getElementById('state');"
+                       "return [document.getElementById('country').value,"
+                       " state.tagName === 'SELECT' ? state.value : window.picked];"),
+              json({"USA", "NC"}));
+  }
 }
 
 // Tests that a list of several choices takes each line of the answer the list offers, fitted to its

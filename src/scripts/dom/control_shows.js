@@ -275,30 +275,49 @@
 
   const splitIds = (value) => String(value || "").split(/\s+/).filter(Boolean);
 
-  const pickerGridCells = (element) => {
+  // The lists a picker controls (its own, its owner's or its inner element's aria-controls and
+  // aria-owns), never the page or a form.
+  const controlledLists = (element) => {
     if (!isElement(element)) return [];
     const owners = [element];
     const owning = closest(parent(element), "[aria-controls],[aria-owns]");
     if (owning) owners.push(owning);
     owners.push(...all(element, "[aria-controls],[aria-owns]"));
-    const ids = [];
+    const roots = [];
     for (const owner of owners) {
       for (const id of [...splitIds(attr(owner, "aria-controls")), ...splitIds(attr(owner, "aria-owns"))]) {
-        if (!ids.includes(id)) ids.push(id);
+        const root = byId(id, element);
+        if (root && !matches(root, "body,form") && !roots.includes(root)) roots.push(root);
       }
     }
+    return roots;
+  };
+
+  const pickerGridCells = (element) => {
     const GRID = "table,[role=grid],[role=table]";
     const CELL = "td,[role=gridcell],[role=cell]";
     const cells = [];
-    for (const id of ids) {
-      const root = byId(id, element);
-      if (!root || matches(root, "body,form")) continue;
+    for (const root of controlledLists(element)) {
       const grids = [...(matches(root, GRID) ? [root] : []), ...all(root, GRID)];
       for (const grid of grids) {
         for (const cell of all(grid, CELL)) if (!cells.includes(cell)) cells.push(cell);
       }
     }
     return cells.filter((cell) => all(cell, CELL).length === 0);
+  };
+
+  // The rows a picker's own list offers to press: the cells of a grid it controls, else the options
+  // of a listbox it controls (a lookup of a state's cities drawn as a list of options).
+  const pickerRows = (element) => {
+    const cells = pickerGridCells(element);
+    if (cells.length) return cells;
+    const rows = [];
+    for (const root of controlledLists(element)) {
+      for (const row of [...(matches(root, "[role=option]") ? [root] : []), ...all(root, "[role=option]")]) {
+        if (!rows.includes(row)) rows.push(row);
+      }
+    }
+    return rows.filter((row) => all(row, "[role=option]").length === 0);
   };
 
   const ETHNICITY_PROMPT =

@@ -66,6 +66,7 @@
     companionRecord,
     recordCommittedChoice,
     pickerGridCells,
+    pickerRows,
     ethnicityChoicePrompt,
     residenceCountryAliases,
     residenceCountryMatches,
