@@ -10,7 +10,8 @@
    itemId, elementMatches, canFill, workdayTokenTexts, referralLabel, employerWebsiteChoice,
    pointAt, checkFill, untilFillPage, inspectStage, COMPANY_WEBSITE, setNativeValue, withoutSubmission,
    committedWorkdayToken, ashbyHost, degreeOf, careerSourceQuestion, degreeCaptionMatches,
-   careerToken, equivalentDegreeTitle, shortDegreeMatch, deferringChoices, awaitOtherChoices */
+   careerToken, equivalentDegreeTitle, shortDegreeMatch, deferringChoices, awaitOtherChoices, fillTally,
+   restoreTally */
 /* exported fillSelect, fillCombobox, severalChoicePicks */
 
 const OPTION_CANDIDATES =
@@ -497,8 +498,17 @@ function committedSelectionNow(state) {
     .map(normalized)
     .filter((text) => text);
   const bare = normalized(state.value).replace(/[,\s]+$/, "");
+  // A phone's code picker shows, once a country is picked, the code it dials ("+1"), not its name.
+  const dial = state.option?.getAttribute("data-dial-code");
+  const dialed =
+    state.item.type === "phone-country-code" && caption
+      ? [...dialCodes(caption), ...(dial ? [`+${dial.replace(/^\+/, "")}`] : [])]
+      : [];
   const hit =
     texts.some((text) => state.desired.has(text)) ||
+    (dialed.length > 0 &&
+      shows.value !== state.valueBeforeClick &&
+      texts.some((text) => dialCodes(text).some((code) => dialed.includes(code)))) ||
     (state.locationTypeahead && texts.some((text) => text.startsWith(`${bare},`)));
   if (!hit) return null;
   const current = shows.value;
@@ -809,7 +819,49 @@ async function searchSchoolPrompt(state, input) {
   return null;
 }
 
+// --- Several choices in one picker -----------------------------------------------------------
+
+// The lines of an answer that names several choices ("Python", "Go", "Kubernetes").
+function answerLines(value) {
+  return String(value ?? "")
+    .split("\n")
+    .map((line) => line.trim())
+    .filter((line) => line !== "");
+}
+
+// Fills an answer of several lines into a picker that keeps several choices (a skills list drawn
+// as a multi-select whose options appear only once it opens): each line is picked as a person
+// picks it, one after the other, and the answer counts once every line shows as a pick beside the
+// box. A picker that keeps one choice is not written; a line that cannot be picked leaves the box
+// as it was before that line, and the question is the applicant's.
+async function fillSeveralChoices(control, item, lines, index, companions) {
+  const label = itemLabel(item) || directLabel(control) || "Choices";
+  const live = () => dom.one(document, attributeSelector("data-vorn-apply-field", itemId(item))) || control;
+  const shows = (line) => dom.controlShows(live()).values.some((shown) => dom.answerShown(shown, line));
+  let several = dom.severalChoicePicker(control);
+  if (!several) {
+    await openCombobox(control);
+    several = !!(await pollFor(() => dom.severalChoicePicker(control), 100, 1500));
+    await closeCombobox(control);
+  }
+  if (!several) return fail(label);
+  let missed = false;
+  for (const line of lines) {
+    checkFill();
+    if (shows(line)) continue;
+    const tally = fillTally();
+    await fillCombobox(live(), item, line, index, companions);
+    const picked = fillTally().filled > tally.filled;
+    restoreTally(tally);
+    if (!picked || !shows(line)) missed = true;
+  }
+  if (!missed && lines.every(shows)) return counted();
+  return fail(label);
+}
+
 async function fillCombobox(control, item, value, index, companions = []) {
+  const lines = answerLines(value);
+  if (lines.length > 1) return fillSeveralChoices(control, item, lines, index, companions);
   const label = itemLabel(item);
   if (committedWorkdayToken(control, value)) return counted();
   control.removeAttribute("data-vorn-apply-committed-choice");
@@ -901,7 +953,7 @@ async function fillCombobox(control, item, value, index, companions = []) {
   inspectStage("after-open", state);
   // A list that takes no typing offers its places itself: only a typed search is a geocoder's.
   const typeable = typeableInput(control);
-  const searched = item.type === "combobox" || companions.length > 0;
+  const searched = item.type === "combobox" || item.type === "select-multiple" || companions.length > 0;
   // A lookup whose pick the site keeps beside the box is read as such, whatever its question says.
   state.locationTypeahead =
     searched &&

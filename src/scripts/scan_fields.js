@@ -847,6 +847,25 @@
         return Math.abs(other.top - box.top) < 90 && other.left > box.left;
       });
   };
+  // Whether the one other control of the smallest wrapper the control shares with another is the
+  // phone box: a code picker drawn with the number it dials (a flag button inside the box's frame).
+  const phoneBoxBeside = (control) => {
+    let node = dom.parent(control);
+    for (let depth = 0; node && depth < 4; depth += 1, node = dom.parent(node)) {
+      if (is(node, "body,form,fieldset")) return false;
+      const others = dom
+        .all(node, "input:not([type=hidden]),select,textarea,button,[role=combobox]")
+        .filter((other) => other !== control && !dom.contains(control, other) && shown(other));
+      if (!others.length) continue;
+      if (others.length !== 1 || others[0].tagName !== "INPUT") return false;
+      const box = others[0];
+      return attr(box, "type") === "tel" || /^tel\b/.test(attr(box, "autocomplete") || "") || phonePrompt(box);
+    }
+    return false;
+  };
+  // A picker's name that says what it holds now rather than what it asks ("Selected country", "No
+  // country selected", "Select country for phone number", "Phone country code: none selected").
+  const COUNTRY_NAMED = /\b(?:country|dial(?:ing)? code)\b/;
   const CODE_CAPTION = /^(?:(?:phone )?country(?: \/ region)?(?: code)?|(?:international )?dial(?:ing)? code|code)$/;
   const phoneCountryCode = (control, combobox, rawPrompt) => {
     if (!combobox && control.tagName !== "SELECT") return false;
@@ -860,6 +879,9 @@
       if (phoneFieldset(control) || phoneGroup(control)) return true;
     }
     if (prompt === "search" && (phoneGroup(control) || phoneInputAdjacent(control))) return true;
+    // A country picker inside the phone box's own frame, its only other control the box, whatever its
+    // name says of its state.
+    if (COUNTRY_NAMED.test(prompt) && phoneBoxBeside(control)) return true;
     // A code picker named by the phone's own question that says what it holds in the caption it
     // shows before a choice ("Country code"), as a listbox button labelled by the question and itself.
     const caption = is(control, 'button,[role="button"]') ? clip(dom.text(control)).toLowerCase() : "";
@@ -1105,10 +1127,13 @@
 
   // Within a scan's stretch of held reads: the page's code runs from the opening on, and the reads
   // are held again once the popup is closed, for the rest of the stretch that follows.
+  // The pickers whose open list said it keeps several choices.
+  const severalWhenOpen = new WeakSet();
   const readOptions = async (control) => {
     await openCombobox(control);
     checkPoint();
     const options = await collectComboboxOptions(control);
+    if (dom.severalChoicePicker(control)) severalWhenOpen.add(control);
     await closeCombobox(control);
     checkPoint();
     dom.holdReads();
@@ -1507,6 +1532,9 @@
         options = copies(cached);
       } else if (
         eager ||
+        // A list of several choices is planned by the choices it offers (the résumé's skills
+        // among them), which it draws only once opened.
+        (dom.severalChoicePicker(control) && !dom.workdayPromptContainer(control)) ||
         dom.ethnicityChoicePrompt(rawPrompt) ||
         SENSITIVE_PROMPT.test(rawPrompt.replace(/\+/g, "")) ||
         (!history && /\S\s+employment history[\s*✱?:]*$/i.test(rawPrompt))
@@ -1553,7 +1581,11 @@
     } else if (smartFreeText || streetLine) {
       type = "text";
     } else if (combobox) {
-      type = "combobox";
+      // A picker that keeps several choices (a multi-select of skills) is a list of several
+      // choices, as a native one is; a Workday prompt is its family's own.
+      const several =
+        (severalWhenOpen.has(control) || dom.severalChoicePicker(control)) && !dom.workdayPromptContainer(control);
+      type = several ? "select-multiple" : "combobox";
     } else if (attr(control, "role") === "spinbutton" && control.tagName !== "INPUT") {
       type = "text";
     } else {

@@ -715,6 +715,154 @@ TEST(FillScript, AListOfSeveralChoicesTakesTheLinesItOffers) {
   }
 }
 
+// Tests that a picker that keeps several choices and draws its options only once it opens (a
+// skills multi-select) is read as a list of several choices with those options, and that an answer
+// of several lines is picked line by line, each pick a chip beside the box the site keeps: whether
+// the picker's frame says it is a multi-select or only its open list does (aria-multiselectable).
+// A picker that keeps one choice takes no answer of several lines and is left as it was.
+TEST(FillScript, APickerOfSeveralChoicesTakesEachLineOfTheAnswerAsAPick) {
+  struct Case {
+    const char* name;
+    const char* frame;  // the class of the box's frame
+    bool listSaysSeveral;
+    const char* type;
+    int filled;
+    json chips;
+  };
+  const Case cases[] = {
+      {"a frame marked as a multi-select", "values values--is-multi", false, "select-multiple", 1, {"Python", "Go (Golang)"}},
+      {"a list that says it keeps several", "values", true, "select-multiple", 1, {"Python", "Go (Golang)"}},
+      {"a picker of one choice", "values", false, "combobox", 0, json::array()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open("jobs.example-careers.test/blank.html");
+    page.run(R"JS(
+      document.body.innerHTML = `<form><label id="tools-label" for="tools">Which of these have you used in production?</label>
+        <div class="picker"><div class="${frame}"><input id="tools" role="combobox" aria-expanded="false"
+          aria-autocomplete="list" autocomplete="off" aria-labelledby="tools-label"></div></div>
+        <input type="hidden" name="tools" id="tools-kept"></form>`;
+      const input = document.getElementById("tools");
+      const values = input.parentElement;
+      const kept = document.getElementById("tools-kept");
+      const all = ["Java", "Python", "Go (Golang)", "Apache Spark"];
+      const chosen = [];
+      let list = null;
+      const close = () => { list?.remove(); list = null; input.setAttribute("aria-expanded", "false"); input.removeAttribute("aria-controls"); };
+      const draw = () => {
+        const typed = input.value.trim().toLowerCase();
+        const offered = all.filter((name) => !chosen.includes(name) && name.toLowerCase().includes(typed));
+        list.innerHTML = offered.map((name) => `<div role="option">${name}</div>`).join("") || "<div>No options</div>";
+      };
+      const open = () => {
+        if (list) return;
+        list = document.createElement("div");
+        list.id = "tools-list";
+        list.setAttribute("role", "listbox");
+        list.setAttribute("aria-multiselectable", String(listSaysSeveral));
+        values.parentElement.append(list);
+        input.setAttribute("aria-expanded", "true");
+        input.setAttribute("aria-controls", "tools-list");
+        list.addEventListener("mousedown", (event) => event.preventDefault());
+        list.addEventListener("click", (event) => {
+          const row = event.target.closest("[role=option]");
+          if (!row) return;
+          if (!values.className.includes("multi") && !listSaysSeveral) chosen.length = 0;
+          chosen.push(row.textContent);
+          for (const chip of values.querySelectorAll(".chip")) chip.remove();
+          for (const name of chosen) input.insertAdjacentHTML("beforebegin",
+            `<span class="chip">${name}<button type="button" aria-label="Remove ${name}">×</button></span>`);
+          kept.value = chosen.join(",");
+          input.value = "";
+          close();
+        });
+        draw();
+      };
+      input.addEventListener("mousedown", open);
+      input.addEventListener("input", () => { open(); draw(); });
+      input.addEventListener("blur", () => { input.value = ""; close(); });
+      input.addEventListener("keydown", (event) => { if (event.key === "Escape") close(); });
+      return true;
+    )JS",
+             {{"frame", c.frame}, {"listSaysSeveral", c.listSaysSeveral}});
+    const json fields = page.scan();
+    const json plan = planFor(fields, {{"Which of these have you used in production?", "Python\nGo"}});
+    ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+    EXPECT_EQ(plan[0].at("type"), c.type) << fields.dump(1);
+    EXPECT_EQ(plan[0].at("options").size(), 4u) << fields.dump(1);
+    const json result = fill(page, plan, "attempt-1");
+    EXPECT_EQ(result.at("filled"), c.filled) << result.dump(1);
+    EXPECT_EQ(page.run("const kept = document.getElementById('tools-kept').value; return kept ? kept.split(',') : [];"),
+              c.chips);
+    EXPECT_EQ(page.run("return document.getElementById('tools').value;"), "");
+  }
+}
+
+// Tests that a phone's country picker drawn as a flag button inside the phone box's frame, its
+// name saying its state rather than a question, is read as the phone's country code, and that its
+// list, appended at the end of the page with a search box, takes the applicant's country: the
+// button then shows the code it dials and the site keeps the country.
+TEST(FillScript, APhonesCountryButtonBesideItsBoxTakesTheCountry) {
+  for (const char* name : {"No country selected", "Select country for phone number", "Phone country code: none selected"}) {
+    SCOPED_TRACE(name);
+    ScriptPage page;
+    page.open("jobs.example-careers.test/blank.html");
+    page.run(R"JS(
+      document.body.innerHTML = `<form><div class="field"><label for="phone">Phone</label>
+        <div class="tel"><div class="tel__country"><button type="button" id="code" role="combobox" aria-haspopup="listbox"
+          aria-expanded="false" aria-controls="code-dropdown" aria-label="${name}"><span id="dial">🌐</span> ▾</button></div>
+        <input id="phone" name="phone" type="tel" autocomplete="tel-national"></div>
+        <input type="hidden" id="phone-country" name="phone_country"></div></form>`;
+      const button = document.getElementById("code");
+      const countries = [["us", "United States", "1"], ["ca", "Canada", "1"], ["gb", "United Kingdom", "44"]];
+      let dropdown = null;
+      const close = () => { dropdown?.remove(); dropdown = null; button.setAttribute("aria-expanded", "false"); };
+      button.addEventListener("click", () => {
+        if (dropdown) return close();
+        dropdown = document.createElement("div");
+        dropdown.id = "code-dropdown";
+        dropdown.innerHTML = `<input type="search" role="combobox" aria-label="Search" aria-controls="code-list">
+          <ul id="code-list" role="listbox"></ul>`;
+        document.body.append(dropdown);
+        button.setAttribute("aria-expanded", "true");
+        const search = dropdown.querySelector("input");
+        const list = dropdown.querySelector("ul");
+        const draw = () => {
+          const typed = search.value.trim().toLowerCase();
+          list.innerHTML = countries.filter(([, country]) => country.toLowerCase().startsWith(typed))
+            .map(([iso, country, dial]) => `<li role="option" data-code="${iso}" data-dial-code="${dial}">${country} +${dial}</li>`).join("");
+        };
+        search.addEventListener("input", draw);
+        list.addEventListener("click", (event) => {
+          const row = event.target.closest("[role=option]");
+          if (!row) return;
+          document.getElementById("phone-country").value = row.dataset.code;
+          document.getElementById("dial").textContent = `+${row.dataset.dialCode}`;
+          button.setAttribute("aria-label", row.textContent);
+          close();
+        });
+        draw();
+      });
+      return true;
+    )JS",
+             {{"name", name}});
+    const json fields = page.scan();
+    const json* code = nullptr;
+    for (const auto& field : fields) {
+      if (field.value("tag", "") == "button") code = &field;
+    }
+    ASSERT_NE(code, nullptr) << fields.dump(1);
+    EXPECT_EQ(code->at("type"), "phone-country-code") << code->dump();
+    const json plan = json::array({{{"id", code->at("id")}, {"label", code->at("label")}, {"type", code->at("type")},
+                                    {"value", "United States"}}});
+    const json result = fill(page, plan, "attempt-1");
+    EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+    EXPECT_EQ(page.run("return [document.getElementById('phone-country').value, document.getElementById('dial').textContent];"),
+              json({"us", "+1"}));
+  }
+}
+
 // Tests that a fill waiting on the page for a search list that has not answered ends that wait as
 // soon as the application stops it (the flag the application sets), with no change of the page.
 TEST(FillScript, AStoppedFillEndsItsWaitOnThePageAtOnce) {

@@ -320,6 +320,24 @@
     return rows.filter((row) => all(row, "[role=option]").length === 0);
   };
 
+  // Whether a picker keeps several choices, as a multi-select does: a list it controls says so
+  // (aria-multiselectable), or its own frame (its nearest ancestors that hold no other control) is
+  // marked as a multi-select's (react-select's "--is-multi" value container, select2's "-multi"
+  // container and "--multiple" selection, Choices' "--multiple" list, Tom Select's "multi").
+  const SEVERAL_FRAME = /(?:^|[-_])(?:is-)?multi(?:ple|select)?(?:$|[-_])/i;
+  const severalChoicePicker = (element) => {
+    if (!isElement(element) || matches(element, "select")) return false;
+    if (attr(element, "aria-multiselectable") === "true") return true;
+    const marked = (root) => attr(root, "aria-multiselectable") === "true" || !!one(root, '[aria-multiselectable="true"]');
+    if (controlledLists(element).some(marked)) return true;
+    let node = parent(element);
+    for (let level = 0; node && level < 5 && !matches(node, "form,body,fieldset,label"); level += 1, node = parent(node)) {
+      if ([...node.querySelectorAll(PILL_SCOPE_CONTROLS)].some((other) => other !== element && visible(other))) break;
+      if ([...node.classList].some((name) => SEVERAL_FRAME.test(name))) return true;
+    }
+    return false;
+  };
+
   const ETHNICITY_PROMPT =
     /^(?:(?:are you |do you identify as )?hispanic\s*(?:\/| or )\s*latino|(?:(?:please )?(?:identify|select|indicate|specify|provide) your |what is your )?(?:race(?:\s*\/\s*ethnicity)?|ethnicity\s*\/\s*race))$/i;
   const ethnicityChoicePrompt = (label) => {

@@ -67,6 +67,7 @@
     recordCommittedChoice,
     pickerGridCells,
     pickerRows,
+    severalChoicePicker,
     ethnicityChoicePrompt,
     residenceCountryAliases,
     residenceCountryMatches,
