@@ -265,6 +265,14 @@
     return meaningful(name) ? name : "";
   };
 
+  // A picker's entry box named by the caption its face shows (select2's offscreen focusser,
+  // labelled by the chosen text inside the link a person clicks: "Select a School", then the
+  // school chosen) is named by its own label instead, when it has one: the caption is its answer.
+  const PICKER_FACE = 'a[href],button,[role="button"],[role="combobox"]';
+  const namesOwnChoice = (control, named) => {
+    const face = dom.closest(named, PICKER_FACE);
+    return !!face && face !== control && dom.labels(control).some((label) => meaningful(labelText(label)));
+  };
   // The question an aria-labelledby chain names, without the parts that are the control itself or
   // inside it: a listbox button named "its question, its caption" shows its answer in the caption.
   const ownLabelledBy = (control) => {
@@ -275,6 +283,7 @@
       .filter((id) => id)
       .map((id) => dom.byId(id, control))
       .filter((named, at, all) => named && all.indexOf(named) === at && named !== control && !dom.contains(control, named))
+      .filter((named) => !namesOwnChoice(control, named))
       .map((named) => dom.text(named))
       .join(" ");
   };
@@ -1399,6 +1408,26 @@
     if (kept.length >= room) break;
     if (singleCandidate(control)) kept.push(control);
   }
+  // A native list kept out of sight under a picker drawn for it (select2 and its kind keep the
+  // site's own list offscreen beside the picker a person uses, and follow its changes) is that
+  // picker's store, not a question of its own: the picker is asked.
+  const outOfSight = (control) => {
+    const box = control.getBoundingClientRect();
+    return box.width <= 2 && box.height <= 2;
+  };
+  const pickerEntry = (control) =>
+    control.tagName !== "SELECT" && (attr(control, "role") === "combobox" || !!attr(control, "aria-haspopup"));
+  const storeOfPicker = (select) => {
+    if (select.tagName !== "SELECT" || select.multiple || !outOfSight(select)) return false;
+    let node = dom.parent(select);
+    for (let depth = 0; node && depth < 3 && !is(node, "body,form,fieldset"); depth += 1, node = dom.parent(node)) {
+      const others = kept.filter((other) => other !== select && dom.contains(node, other));
+      if (!others.length) continue;
+      return others.length === 1 && pickerEntry(others[0]);
+    }
+    return false;
+  };
+  for (const store of kept.filter(storeOfPicker)) kept.splice(kept.indexOf(store), 1);
 
   const TEXT_TYPES = ["text", "email", "tel", "url", "search", "textarea"];
   const isTextInput = (control) =>
@@ -1410,6 +1439,10 @@
     if (dom.workdayMonikerInput(control)) return true;
     if (["list", "both"].includes(String(attr(control, "aria-autocomplete") || "").toLowerCase())) return true;
     if (attr(control, "aria-haspopup") === "listbox") return true;
+    // A picker's offscreen entry box that takes its keys and opens its list (select2's focusser).
+    if (control.tagName === "INPUT" && attr(control, "role") === "button" && attr(control, "aria-haspopup") === "true") {
+      return true;
+    }
     if (linkedInPage && is(control, "input,textarea")) {
       if (dom.closest(control, '[class*="typeahead"], [data-test*="typeahead"]')) return true;
       if (/location|city|school|university|company|degree/i.test(basePrompt)) return true;

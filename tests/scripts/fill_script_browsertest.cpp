@@ -863,6 +863,83 @@ TEST(FillScript, APhonesCountryButtonBesideItsBoxTakesTheCountry) {
   }
 }
 
+// Tests the pickers drawn over a list kept out of sight (select2's way): an offscreen entry box
+// named by the caption its face shows ("Select a Degree", then the choice), the site's own <select>
+// (or a hidden field) offscreen beside it, and a drop with a search box and its results appended to
+// the end of the page over a full-window mask. Each picker is one question, asked by its label; the
+// answer is searched and picked in the drop, the face then shows it, the site's list holds it, and
+// no mask is left over the page.
+TEST(FillScript, APickerOverAListKeptOutOfSightIsAskedByItsLabelAndPickedInItsDrop) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    document.body.innerHTML = `<style>.offscreen{position:absolute;clip:rect(0 0 0 0);width:1px;height:1px;overflow:hidden;border:0;padding:0}
+      .mask{position:fixed;inset:0;opacity:0;z-index:9998}.drop{position:absolute;z-index:9999;background:#fff;width:300px}</style>
+      <form>${[["degree", "Degree", "Select a Degree", true], ["school", "School", "Select a School", false]].map(([id, label, caption, listed]) => `
+        <div class="field"><label for="${id}-entry">${label}</label>
+          <div class="picker" id="${id}-picker"><a href="javascript:void(0)" class="face"><span id="${id}-chosen">${caption}</span> ▾</a>
+            <input id="${id}-entry" class="offscreen" type="text" role="button" aria-haspopup="true" aria-labelledby="${id}-chosen"></div>
+          ${listed ? `<select id="${id}" name="${id}" class="offscreen" tabindex="-1"><option value=""></option>
+            <option>Bachelor's Degree</option><option>Master's Degree</option><option>Other</option></select>`
+                   : `<input type="hidden" id="${id}" name="${id}">`}</div>`).join("")}</form>`;
+    const rows = { degree: ["Bachelor's Degree", "Master's Degree", "Other"],
+                   school: ["Appalachian State University", "North Carolina State University", "Other"] };
+    for (const id of ["degree", "school"]) {
+      const store = document.getElementById(id);
+      const chosen = document.getElementById(`${id}-chosen`);
+      const caption = chosen.textContent;
+      const set = (value) => { store.value = value; chosen.textContent = value || caption; };
+      if (store.tagName === "SELECT") store.addEventListener("change", () => set(store.value));
+      const open = (typed) => {
+        const mask = document.createElement("div");
+        mask.className = "mask";
+        const drop = document.createElement("div");
+        drop.className = "drop";
+        drop.innerHTML = `<input type="text" role="combobox" aria-expanded="true" aria-owns="${id}-results"><ul id="${id}-results" role="listbox"></ul>`;
+        document.body.append(mask, drop);
+        const search = drop.querySelector("input");
+        const list = drop.querySelector("ul");
+        const close = () => { mask.remove(); drop.remove(); };
+        mask.addEventListener("mousedown", (event) => { event.preventDefault(); close(); });
+        const draw = () => {
+          const query = search.value.trim().toLowerCase();
+          list.innerHTML = rows[id].filter((row) => row.toLowerCase().includes(query) || row === "Other")
+            .map((row) => `<li><div role="option">${row}</div></li>`).join("");
+          for (const row of list.querySelectorAll("li")) {
+            row.addEventListener("mouseup", () => { set(row.textContent); close(); });
+          }
+        };
+        search.addEventListener("input", draw);
+        search.addEventListener("keydown", (event) => { if (event.key === "Escape") close(); });
+        search.value = typed;
+        draw();
+        setTimeout(() => search.focus(), 0);
+      };
+      document.querySelector(`#${id}-picker .face`).addEventListener("mousedown", (event) => { event.preventDefault(); open(""); });
+      const entry = document.getElementById(`${id}-entry`);
+      entry.addEventListener("input", () => { const typed = entry.value; entry.value = ""; open(typed); });
+    }
+    return true;
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  ASSERT_EQ(fields.size(), 2u) << fields.dump(1);
+  EXPECT_EQ(fields[0].at("label"), "Degree") << fields.dump(1);
+  EXPECT_EQ(fields[1].at("label"), "School") << fields.dump(1);
+  const json plan = planFor(fields, {{"Degree", "Master's Degree"}, {"School", "North Carolina State University"}});
+  ASSERT_EQ(plan.size(), 2u) << fields.dump(1);
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+  EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
+  EXPECT_EQ(page.run(R"JS(return {
+      degree: document.getElementById("degree").value, school: document.getElementById("school").value,
+      faces: [...document.querySelectorAll(".face span")].map((face) => face.textContent),
+      masks: document.querySelectorAll(".mask").length };)JS"),
+            json({{"degree", "Master's Degree"},
+                  {"school", "North Carolina State University"},
+                  {"faces", {"Master's Degree", "North Carolina State University"}},
+                  {"masks", 0}}));
+}
+
 // Tests that a fill waiting on the page for a search list that has not answered ends that wait as
 // soon as the application stops it (the flag the application sets), with no change of the page.
 TEST(FillScript, AStoppedFillEndsItsWaitOnThePageAtOnce) {

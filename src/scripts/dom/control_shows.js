@@ -2,9 +2,9 @@
   // What a control shows now
 
   // The caption of a choice nobody has made yet, bare or between dashes ("-- Select --", "--",
-  // "Select a value").
+  // "Select a value", a picker's "Select a School" or "Choose your country").
   const PLACEHOLDER_CHOICE =
-    /^[-–—\s]*(?:(?:select(?: one| an option| a value)?|choose(?: one| an option| a value)?|please select|make a selection)[.\s…]*)?[-–—\s]*$/i;
+    /^[-–—\s]*(?:(?:(?:select|choose)(?: one| an option| a value| (?:an?|your) [\w'’ /-]{1,40})?|please select|make a selection)[.\s…]*)?[-–—\s]*$/i;
   // A row of a choice list that is no choice but the list speaking of itself: "loading" while it
   // fetches its choices ("Loading…", "Searching...", "Please wait"), "none" when it found none ("No
   // results found", "No matches", "No options available", "Nothing found"); null for a choice.
@@ -168,6 +168,18 @@
     return caption && !PLACEHOLDER_CHOICE.test(caption) ? [caption] : [];
   };
 
+  const PICKER_FACE = 'a[href],button,[role="button"],[role="combobox"]';
+  const faceCaption = (element) => {
+    if (!matches(element, 'input[role="button"],input[role="combobox"]')) return null;
+    const ids = String(attr(element, "aria-labelledby") || "").split(/\s+/).filter(Boolean);
+    const named = ids.map((id) => byId(id, element)).filter((node) => node && node !== element && !element.contains(node));
+    const faces = named.filter((node) => {
+      const face = closest(node, PICKER_FACE);
+      return !!face && face !== element;
+    });
+    return faces.length && faces.length === named.length ? faces.map((node) => text(node)).join(" ") : null;
+  };
+
   // The chosen option(s) a control shows, and whether they are the text typed into its own entry
   // box (which a combobox may not have taken as its choice).
   const shownValues = (element) => {
@@ -188,6 +200,10 @@
     }
     const committed = committedChoiceValues(element);
     if (committed.length) return chosen(committed);
+    // A picker's entry box named by the caption its face shows (select2's offscreen focusser and
+    // the chosen text in the link beside it) holds that caption.
+    const face = faceCaption(element);
+    if (face !== null) return chosen(shownChoice(face));
     const tokens = workdayTokens(element);
     if (tokens.length) return chosen(tokens);
     const pills = selectedPills(element);
