@@ -276,18 +276,27 @@ async function openCombobox(control) {
 async function closeCombobox(control) {
   if (control.getAttribute("aria-expanded") !== "false") {
     const target = activeWorkdayChoiceRoot(control) && document.activeElement ? document.activeElement : control;
-    for (const type of ["keydown", "keyup"]) {
-      target.dispatchEvent(
-        new KeyboardEvent(type, {
-          key: "Escape",
-          code: "Escape",
-          keyCode: 27,
-          which: 27,
-          bubbles: true,
-          cancelable: true,
-          composed: true,
-        }),
-      );
+    // A list drawn at the end of the page takes its keys in its own search box, where the focus
+    // went when it opened: Escape is pressed there too, so that a failed pick leaves it closed.
+    const focused = document.activeElement;
+    const targets =
+      focused && focused !== target && focused !== document.body && !dom.contains(control, focused)
+        ? [focused, target]
+        : [target];
+    for (const each of targets) {
+      for (const type of ["keydown", "keyup"]) {
+        each.dispatchEvent(
+          new KeyboardEvent(type, {
+            key: "Escape",
+            code: "Escape",
+            keyCode: 27,
+            which: 27,
+            bubbles: true,
+            cancelable: true,
+            composed: true,
+          }),
+        );
+      }
     }
   }
   try {

@@ -802,10 +802,24 @@ TEST(FillScript, APickerOfSeveralChoicesTakesEachLineOfTheAnswerAsAPick) {
 // Tests that a phone's country picker drawn as a flag button inside the phone box's frame, its
 // name saying its state rather than a question, is read as the phone's country code, and that its
 // list, appended at the end of the page with a search box, takes the applicant's country: the
-// button then shows the code it dials and the site keeps the country.
+// button then shows the code it dials and the site keeps the country. A country the list does not
+// offer leaves the picker as it was, its list closed, and is the applicant's to answer.
 TEST(FillScript, APhonesCountryButtonBesideItsBoxTakesTheCountry) {
-  for (const char* name : {"No country selected", "Select country for phone number", "Phone country code: none selected"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    const char* name;
+    const char* answer;
+    json failed;
+    json shown;  // the country the site keeps, the code the button shows, whether its list is open
+  };
+  const Case cases[] = {
+      {"No country selected", "United States", json::array(), {"us", "+1", false}},
+      {"Select country for phone number", "United States", json::array(), {"us", "+1", false}},
+      {"Phone country code: none selected", "United States", json::array(), {"us", "+1", false}},
+      {"No country selected", "Portugal", {"Phone country code"}, {"", "🌐", false}},
+  };
+  for (const Case& c : cases) {
+    const char* name = c.name;
+    SCOPED_TRACE(std::string(name) + " / " + c.answer);
     ScriptPage page;
     page.open("jobs.example-careers.test/blank.html");
     page.run(R"JS(
@@ -834,6 +848,8 @@ TEST(FillScript, APhonesCountryButtonBesideItsBoxTakesTheCountry) {
             .map(([iso, country, dial]) => `<li role="option" data-code="${iso}" data-dial-code="${dial}">${country} +${dial}</li>`).join("");
         };
         search.addEventListener("input", draw);
+        search.addEventListener("keydown", (event) => { if (event.key === "Escape") close(); });
+        setTimeout(() => search.focus(), 0);
         list.addEventListener("click", (event) => {
           const row = event.target.closest("[role=option]");
           if (!row) return;
@@ -855,11 +871,12 @@ TEST(FillScript, APhonesCountryButtonBesideItsBoxTakesTheCountry) {
     ASSERT_NE(code, nullptr) << fields.dump(1);
     EXPECT_EQ(code->at("type"), "phone-country-code") << code->dump();
     const json plan = json::array({{{"id", code->at("id")}, {"label", code->at("label")}, {"type", code->at("type")},
-                                    {"value", "United States"}}});
+                                    {"value", c.answer}}});
     const json result = fill(page, plan, "attempt-1");
-    EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
-    EXPECT_EQ(page.run("return [document.getElementById('phone-country').value, document.getElementById('dial').textContent];"),
-              json({"us", "+1"}));
+    EXPECT_EQ(result.at("failed"), c.failed) << result.dump(1);
+    EXPECT_EQ(page.run("return [document.getElementById('phone-country').value, document.getElementById('dial').textContent,"
+                       " !!document.getElementById('code-dropdown')];"),
+              c.shown);
   }
 }
 
