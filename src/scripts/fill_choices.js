@@ -10,7 +10,8 @@
    itemId, elementMatches, canFill, workdayTokenTexts, referralLabel, employerWebsiteChoice,
    pointAt, checkFill, untilFillPage, inspectStage, COMPANY_WEBSITE, setNativeValue, withoutSubmission,
    committedWorkdayToken, ashbyHost, degreeOf, careerSourceQuestion, degreeCaptionMatches,
-   careerToken, equivalentDegreeTitle, shortDegreeMatch, deferringChoices, awaitOtherChoices, choiceDiagnostics */
+   careerToken, equivalentDegreeTitle, shortDegreeMatch, deferringChoices, awaitOtherChoices, fillTally,
+   restoreTally, choiceDiagnostics */
 /* exported fillSelect, fillCombobox, severalChoicePicks, fillTokenList */
 
 const OPTION_CANDIDATES =
@@ -275,18 +276,27 @@ async function openCombobox(control) {
 async function closeCombobox(control) {
   if (control.getAttribute("aria-expanded") !== "false") {
     const target = activeWorkdayChoiceRoot(control) && document.activeElement ? document.activeElement : control;
-    for (const type of ["keydown", "keyup"]) {
-      target.dispatchEvent(
-        new KeyboardEvent(type, {
-          key: "Escape",
-          code: "Escape",
-          keyCode: 27,
-          which: 27,
-          bubbles: true,
-          cancelable: true,
-          composed: true,
-        }),
-      );
+    // A list drawn at the end of the page takes its keys in its own search box, where the focus
+    // went when it opened: Escape is pressed there too, so that a failed pick leaves it closed.
+    const focused = document.activeElement;
+    const targets =
+      focused && focused !== target && focused !== document.body && !dom.contains(control, focused)
+        ? [focused, target]
+        : [target];
+    for (const each of targets) {
+      for (const type of ["keydown", "keyup"]) {
+        each.dispatchEvent(
+          new KeyboardEvent(type, {
+            key: "Escape",
+            code: "Escape",
+            keyCode: 27,
+            which: 27,
+            bubbles: true,
+            cancelable: true,
+            composed: true,
+          }),
+        );
+      }
     }
   }
   try {
@@ -345,7 +355,11 @@ function findMatchingOption(state) {
     const dial = option.getAttribute("data-dial-code");
     return dialCodes(dom.choiceText(option)).includes(code) || (!!dial && `+${dial}` === code);
   });
-  if (match) return match;
+  if (match) {
+    // An option taken by its value ("NC") shows its own caption once picked ("North Carolina (NC)").
+    state.desired.add(normalized(captions[candidates.indexOf(match)]));
+    return match;
+  }
   if (state.careerSource) return referralChoice(state, candidates);
   const at = dom.fitChoice(
     state.value,
@@ -493,8 +507,17 @@ function committedSelectionNow(state) {
     .map(normalized)
     .filter((text) => text);
   const bare = normalized(state.value).replace(/[,\s]+$/, "");
+  // A phone's code picker shows, once a country is picked, the code it dials ("+1"), not its name.
+  const dial = state.option?.getAttribute("data-dial-code");
+  const dialed =
+    state.item.type === "phone-country-code" && caption
+      ? [...dialCodes(caption), ...(dial ? [`+${dial.replace(/^\+/, "")}`] : [])]
+      : [];
   const hit =
     texts.some((text) => state.desired.has(text)) ||
+    (dialed.length > 0 &&
+      shows.value !== state.valueBeforeClick &&
+      texts.some((text) => dialCodes(text).some((code) => dialed.includes(code)))) ||
     (state.locationTypeahead && texts.some((text) => text.startsWith(`${bare},`)));
   if (!hit) return null;
   const current = shows.value;
@@ -805,7 +828,49 @@ async function searchSchoolPrompt(state, input) {
   return null;
 }
 
+// --- Several choices in one picker -----------------------------------------------------------
+
+// The lines of an answer that names several choices ("Python", "Go", "Kubernetes").
+function answerLines(value) {
+  return String(value ?? "")
+    .split("\n")
+    .map((line) => line.trim())
+    .filter((line) => line !== "");
+}
+
+// Fills an answer of several lines into a picker that keeps several choices (a skills list drawn
+// as a multi-select whose options appear only once it opens): each line is picked as a person
+// picks it, one after the other, and the answer counts once every line shows as a pick beside the
+// box. A picker that keeps one choice is not written; a line that cannot be picked leaves the box
+// as it was before that line, and the question is the applicant's.
+async function fillSeveralChoices(control, item, lines, index, companions) {
+  const label = itemLabel(item) || directLabel(control) || "Choices";
+  const live = () => dom.one(document, attributeSelector("data-vorn-apply-field", itemId(item))) || control;
+  const shows = (line) => dom.controlShows(live()).values.some((shown) => dom.answerShown(shown, line));
+  let several = dom.severalChoicePicker(control);
+  if (!several) {
+    await openCombobox(control);
+    several = !!(await pollFor(() => dom.severalChoicePicker(control), 100, 1500));
+    await closeCombobox(control);
+  }
+  if (!several) return fail(label);
+  let missed = false;
+  for (const line of lines) {
+    checkFill();
+    if (shows(line)) continue;
+    const tally = fillTally();
+    await fillCombobox(live(), item, line, index, companions);
+    const picked = fillTally().filled > tally.filled;
+    restoreTally(tally);
+    if (!picked || !shows(line)) missed = true;
+  }
+  if (!missed && lines.every(shows)) return counted();
+  return fail(label);
+}
+
 async function fillCombobox(control, item, value, index, companions = []) {
+  const lines = answerLines(value);
+  if (lines.length > 1) return fillSeveralChoices(control, item, lines, index, companions);
   const label = itemLabel(item);
   if (committedWorkdayToken(control, value)) return counted();
   control.removeAttribute("data-vorn-apply-committed-choice");
@@ -897,7 +962,7 @@ async function fillCombobox(control, item, value, index, companions = []) {
   inspectStage("after-open", state);
   // A list that takes no typing offers its places itself: only a typed search is a geocoder's.
   const typeable = typeableInput(control);
-  const searched = item.type === "combobox" || companions.length > 0;
+  const searched = item.type === "combobox" || item.type === "select-multiple" || companions.length > 0;
   // A lookup whose pick the site keeps beside the box is read as such, whatever its question says.
   state.locationTypeahead =
     searched &&

@@ -67,6 +67,8 @@
     companionRecord,
     recordCommittedChoice,
     pickerGridCells,
+    pickerRows,
+    severalChoicePicker,
     ethnicityChoicePrompt,
     residenceCountryAliases,
     residenceCountryMatches,
