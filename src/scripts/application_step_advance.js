@@ -65,17 +65,8 @@ const hasValue = (element) => {
   return clean(element.value) !== '' || clean(element.getAttribute('aria-valuetext')) !== '';
 };
 
-// 5. The validation message shown near a control.
-const validationMessage = (element) => {
-  let container = dom.parent(element);
-  for (let level = 0; container && level < 5 && container !== root && container !== document; level += 1) {
-    const messages = dom.all(container, '[role="alert"], .artdeco-inline-feedback--error, [class*="error-message"], [class*="feedback--error"]')
-      .filter((message) => dom.visible(message) && clean(dom.text(message)) !== '');
-    if (messages.length) return clean(dom.text(messages[0]));
-    container = dom.parent(container);
-  }
-  return '';
-};
+// 5. The validation message shown near a control: the page's word beside that control alone.
+const validationMessage = (element) => dom.fieldValidationMessage(element);
 
 // 6. Required or invalid controls.
 const missing = [];

@@ -113,6 +113,9 @@ for (const field of plannedFields) {
     || (!!field.historySection && value !== '');
   const invalid = elements.some((element) => element.getAttribute('aria-invalid') === 'true'
     || (dom.nativeInvalid(element) && !emptySelectedSearch(element, field)));
-  if ((due && !valid) || invalid) listed.push(field.id);
+  // The page's own word beside the field ("This field is required.") outweighs what the box shows:
+  // a search text left in a lookup that found nothing is no answer.
+  const refused = (due || value !== '') && elements.some((element) => dom.fieldValidationMessage(element) !== '');
+  if ((due && !valid) || invalid || refused) listed.push(field.id);
 }
 return listed;

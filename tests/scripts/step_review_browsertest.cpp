@@ -254,6 +254,42 @@ TEST(MissingAutoApplyAnswers, ListsUnansweredDueAndInvalidFields) {
   }
 }
 
+// Tests that a field whose own row shows the page's refusal ("This field is required.") is listed
+// whatever the fill took it to hold (a lookup whose pick the fill counted, the page not), that a
+// neighbour's message or a hidden one is no field's, and that a radio question's row is the row of
+// all its buttons.
+TEST(MissingAutoApplyAnswers, AFieldThePageRefusesBesideItIsListed) {
+  SecurePage page;
+  page.open(kReviewPage);
+  page.run(R"JS(
+    const row = (id, label, control) => `<div class="input-row"><label for="${id}">${label}</label>
+      <div class="input-row__control-container">${control}</div>
+      <div class="input-row__validation" id="${id}-error" role="alert"></div></div>`;
+    document.getElementById('application').insertAdjacentHTML('beforeend', `<section>
+      ${row('city', 'City', '<input id="city" role="combobox" aria-required="true" data-vorn-apply-field="f-city" value="Madison" data-vorn-apply-committed-choice="Madison">')}
+      ${row('zip', 'ZIP Code', '<input id="zip" role="combobox" aria-required="true" data-vorn-apply-field="f-zip" value="53703" data-vorn-apply-committed-choice="53703">')}
+      <fieldset><legend>Willing to relocate?</legend>
+        <label><input type="radio" name="move" value="yes" data-vorn-apply-radio-group="f-move"> Yes</label>
+        <label><input type="radio" name="move" value="no" data-vorn-apply-radio-group="f-move" checked> No</label>
+        <div class="field-error" id="move-error"></div></fieldset>
+      <div class="input-row__validation" id="stale" role="alert" hidden>Enter a valid ZIP code</div></section>`);
+  )JS");
+  const json planned = json::array({
+      {{"id", "f-city"}, {"label", "City"}, {"type", "combobox"}, {"value", "Madison"}, {"required", true}},
+      {{"id", "f-zip"}, {"label", "ZIP Code"}, {"type", "combobox"}, {"value", "53703"}, {"required", true}},
+      {{"id", "f-move"}, {"label", "Willing to relocate?"}, {"type", "radio-group"}, {"value", "No"}, {"required", true}},
+  });
+  const auto listed = [&] { return page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}); };
+  const json before = listed();
+  page.run("document.getElementById('zip-error').textContent = 'This field is required.';"
+           "document.getElementById('move-error').textContent = 'Please choose an answer.';");
+  EXPECT_EQ(listed(), json::array({"f-zip", "f-move"})) << "the page's words beside its fields; before them: " << before;
+  page.run("document.getElementById('zip-error').textContent = '';"
+           "document.getElementById('move-error').textContent = '';");
+  EXPECT_EQ(listed(), before);
+  EXPECT_EQ(before, json::array());
+}
+
 TEST(ApplicationStepAdvance, BlocksThenWaitsForTheLateNextButtonAndReportsTheFinalStep) {
   ScriptPage page;
   page.open(kStepDialog);

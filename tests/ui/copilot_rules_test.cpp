@@ -254,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Tests that a saved run's row says what the run still misses when its words do not: the generic
-// "needs your attention" gets its items, a message that names its question stays as it is.
+// "needs your attention" gets its items (a sentence's own full stop gives way to them), a message
+// that names its question stays as it is.
 TEST(ActionStackRules, ASavedRunSaysWhatItStillMisses) {
   struct Case {
     const char* name;
@@ -268,6 +269,8 @@ TEST(ActionStackRules, ASavedRunSaysWhatItStillMisses) {
       {"words that name the item", "Answer Veteran Status*, then continue.", {"Veteran Status*"},
        "Answer Veteran Status*, then continue. · 14/100 turns"},
       {"nothing missing", "Ready for review", {}, "Ready for review · 14/100 turns"},
+      {"a sentence ends before its items", "Questions are ready for your review.", {"Desired salary"},
+       "Questions are ready for your review: Desired salary · 14/100 turns"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -52,6 +52,7 @@
     checkedOrPressed,
     checkboxGroupSatisfied,
     nativeInvalid,
+    fieldValidationMessage,
     buttonChoiceGroups,
     committedChoiceValues,
     controlShows,

@@ -222,6 +222,50 @@
     return shows.typed || shows.values.length === 0;
   };
 
+  // The message a page shows beside one field of its own (an alert, an error or validation line in
+  // the field's own row: "This field is required.", "Enter a valid ZIP code"), else "". The row is
+  // the largest ancestor that holds no other control, so that a neighbour's message is never this
+  // field's.
+  const FIELD_MESSAGE =
+    '[role="alert"],[aria-live="assertive"],[class*="error-message"],[class*="errorMessage"],[class*="validation-message"],[class*="input-row__validation"],[class*="feedback--error"],[class*="field-error"],[class*="invalid-feedback"]';
+  const FIELD_CONTROL =
+    'input:not([type="hidden"]),select,textarea,[role="combobox"],[role="textbox"],[role="radio"],[role="checkbox"],[role="switch"],[role="spinbutton"],[role="listbox"]:not([hidden])';
+  const fieldValidationMessage = (element) => {
+    if (!element) return "";
+    const marks = (node) =>
+      [attr(node, "data-vorn-apply-field"), attr(node, "data-vorn-apply-group"), attr(node, "data-vorn-apply-radio-group")].filter(
+        (mark) => mark !== null && mark !== undefined && mark !== "",
+      );
+    const mine = marks(element);
+    // The field's own parts: the element, what holds it or what it holds, and the other members of
+    // its group (the radios of one question carry one mark or one name).
+    const own = (control) =>
+      control === element ||
+      contains(control, element) ||
+      contains(element, control) ||
+      marks(control).some((mark) => mine.includes(mark)) ||
+      (!!element.name && control.name === element.name) ||
+      closest(control, '[role="listbox"],[role="grid"],[role="dialog"]') !== null;
+    let row = null;
+    for (let node = parent(element); node && node.tagName !== "BODY" && node.tagName !== "FORM"; node = parent(node)) {
+      if (all(node, FIELD_CONTROL).some((control) => !own(control))) break;
+      row = node;
+    }
+    // An error message the field names as its own (aria-errormessage, or a described-by line drawn as
+    // an error), then the messages of its row.
+    const named = String([attr(element, "aria-errormessage"), attr(element, "aria-describedby")].filter(Boolean).join(" "))
+      .split(/\s+/)
+      .filter(Boolean)
+      .map((id) => element.getRootNode?.()?.getElementById?.(id) || document.getElementById(id))
+      .filter((message) => message && (attr(element, "aria-errormessage") === message.id || matches(message, FIELD_MESSAGE)));
+    for (const message of [...named, ...(row ? all(row, FIELD_MESSAGE) : [])]) {
+      if (!visible(message) || closest(message, '[role="listbox"],[role="option"],[role="grid"],[role="dialog"]')) continue;
+      const words = clean(text(message));
+      if (words) return words;
+    }
+    return "";
+  };
+
   // The rows of choice buttons under `root`, each one question: the buttons of the nearest group
   // that holds them (a fieldset, a radio group, a role=group named by its question: two Yes/No
   // rows under one fieldset are two questions), with its label, requiredness and whether one is

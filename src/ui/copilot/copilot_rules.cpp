@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "browser/browser_model.h"
 #include "browser/review/submission_review.h"
@@ -117,7 +118,9 @@ std::string savedRunReason(const BrowserReviewRun& run) {
   if (run.missing.empty() || named) return run.message;
   std::string listed;
   for (const std::string& item : run.missing) listed += (listed.empty() ? "" : ", ") + item;
-  return run.message + ": " + listed;
+  std::string_view lead = run.message;
+  if (lead.ends_with('.')) lead.remove_suffix(1);
+  return std::string(lead) + ": " + listed;
 }
 
 bool reviewContinuesSavedRun(const BrowserReviewRun& run) {

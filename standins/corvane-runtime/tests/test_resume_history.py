@@ -191,6 +191,12 @@ class HistoryTest(unittest.TestCase):
             ("a state's code without a town is no place, nor a country's code",
              ["EXPERIENCE", "Engineer, Acme, CA (2019 - 2020)", "Engineer, Contoso, Leeds, UK (2017 - 2019)"],
              [("Engineer", "Acme", None), ("Engineer", "Contoso", None)]),
+            ("the employer and its town before the dates, the title on the line under them",
+             ["Experience", "Badger State Distribution, Madison, WI Aug 2022 \u2013 present", "Senior Supply Chain Analyst",
+              "\u2022 Cut the freight spend.", "Lakeshore Foods Cooperative, Milwaukee, WI May 2019 \u2013 Jul 2022",
+              "Inventory Planning Analyst"],
+             [("Senior Supply Chain Analyst", "Badger State Distribution", "Madison, WI"),
+              ("Inventory Planning Analyst", "Lakeshore Foods Cooperative", "Milwaukee, WI")]),
             ("no place", ["EXPERIENCE", "Intern, Tailspin Toys (2017 - 2017)", "- Sorted the parts."],
              [("Intern", "Tailspin Toys", None)]),
         ]

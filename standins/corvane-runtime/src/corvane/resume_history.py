@@ -12,7 +12,8 @@ read from the common plain layouts:
   by commas, " | ", " - " or " at ": "Data Engineer, Columbia Freight Analytics, Portland, OR
   (2021 - Present)". The place is a town and its state's code or "Remote", after the company on
   its line or on a line of its own under the job ("Albany, NY"), and is the job's location. A dated line that names only the title takes the company from the next line
-  (or, when the next line is the title, "Company  March 2021 - Present", the title).
+  (or, when the next line is the title, "Company  March 2021 - Present", the title; "Company, Madison,
+  WI  Aug 2022 - present" over the title is the company and its town).
   The names may also stand above the dated line, as word processors' templates place them: the
   employer above "Title  March 2021 - Present", or the title and the employer (on one line or two)
   above a line of dates alone; the words job titles hold tell which name is the title.
@@ -195,6 +196,12 @@ def _job(line):
     if dates is None or "end" not in dates:
         return None
     parts, place = _split_place(_parts(rest), keep=2)
+    if not place:
+        # "Employer, Madison, WI  Aug 2022 - present" with the title on the line under it: one name
+        # and its town; a title before a state's code alone ("Engineer, Acme, CA") keeps its company.
+        named, named_place = _split_place(parts, keep=1)
+        if named_place and len(named) == 1 and not _looks_like_title(named[0]):
+            parts, place = named, named_place
     if not parts:
         return None
     dates.pop("end")
