@@ -36,6 +36,12 @@ const MONTH_NAMES = [
 ];
 const DIAL_CODES = /\+\d{1,4}(?!\d)/g;
 const dialCodes = (text) => String(text ?? "").match(DIAL_CODES) || [];
+// The codes an option of a phone's country list dials, by its caption or its data-dial-code.
+function optionDialCodes(option) {
+  if (!option) return [];
+  const dial = option.getAttribute("data-dial-code");
+  return [...dialCodes(optionCaption(option)), ...(dial ? [`+${dial.replace(/^\+/, "")}`] : [])];
+}
 const now = () => performance.now();
 
 // --- Native select ----------------------------------------------------------------------------
@@ -507,17 +513,17 @@ function committedSelectionNow(state) {
     .map(normalized)
     .filter((text) => text);
   const bare = normalized(state.value).replace(/[,\s]+$/, "");
-  // A phone's code picker shows, once a country is picked, the code it dials ("+1"), not its name.
-  const dial = state.option?.getAttribute("data-dial-code");
-  const dialed =
-    state.item.type === "phone-country-code" && caption
-      ? [...dialCodes(caption), ...(dial ? [`+${dial.replace(/^\+/, "")}`] : [])]
-      : [];
+  // A phone's code picker shows, once a country is picked, the code it dials ("+1"), not its name: the
+  // code tells the country when no other country of the list dials it; else the picker must name
+  // the country, or show its flag, in its text or its own name.
+  const dialed = state.item.type === "phone-country-code" && caption ? optionDialCodes(state.option) : [];
+  const named = [...texts, live.getAttribute("aria-label") || "", live.getAttribute("title") || ""];
   const hit =
     texts.some((text) => state.desired.has(text)) ||
     (dialed.length > 0 &&
       shows.value !== state.valueBeforeClick &&
-      texts.some((text) => dialCodes(text).some((code) => dialed.includes(code)))) ||
+      texts.some((text) => dialCodes(text).some((code) => dialed.includes(code))) &&
+      (!state.dialShared || named.some((text) => dom.sameCountry(text, caption)))) ||
     (state.locationTypeahead && texts.some((text) => text.startsWith(`${bare},`)));
   if (!hit) return null;
   const current = shows.value;
@@ -624,6 +630,13 @@ async function clickAndCommit(state, found) {
   target = dom.closest(option, CLICK_TARGETS) || option;
   if (!workdayHitTestPasses(state, option, target)) return fail(itemLabel(item) || "Dropdown");
   state.option = option;
+  // A code several countries of the list dial ("+1": United States, Canada) tells no country.
+  if (item.type === "phone-country-code") {
+    const codes = optionDialCodes(option);
+    state.dialShared = comboboxOptions(control).some(
+      (other) => other !== option && optionDialCodes(other).some((code) => codes.includes(code)),
+    );
+  }
   const category = state.careerSource && COMPANY_WEBSITE.test(referralLabel(option));
   if (category) state.desired.delete(normalized(referralLabel(option)));
   const before = category ? new Map(comboboxOptions(control).map((entry) => [entry, referralLabel(entry)])) : null;
@@ -841,8 +854,9 @@ function answerLines(value) {
 // Fills an answer of several lines into a picker that keeps several choices (a skills list drawn
 // as a multi-select whose options appear only once it opens): each line is picked as a person
 // picks it, one after the other, and the answer counts once every line shows as a pick beside the
-// box. A picker that keeps one choice is not written; a line that cannot be picked leaves the box
-// as it was before that line, and the question is the applicant's.
+// box. A picker that keeps one choice is not written; a line that cannot be picked is not written,
+// the lines picked before and after it stay (each is one of the applicant's own answers), and the
+// question is the applicant's to finish.
 async function fillSeveralChoices(control, item, lines, index, companions) {
   const label = itemLabel(item) || directLabel(control) || "Choices";
   const live = () => dom.one(document, attributeSelector("data-vorn-apply-field", itemId(item))) || control;
@@ -850,7 +864,7 @@ async function fillSeveralChoices(control, item, lines, index, companions) {
   let several = dom.severalChoicePicker(control);
   if (!several) {
     await openCombobox(control);
-    several = !!(await pollFor(() => dom.severalChoicePicker(control), 100, 1500));
+    several = !!(await untilFillPage(() => dom.severalChoicePicker(control), (yes) => !!yes, 1500));
     await closeCombobox(control);
   }
   if (!several) return fail(label);
@@ -1023,11 +1037,14 @@ async function fillCombobox(control, item, value, index, companions = []) {
 //
 // A token box (type an entry, press Enter: it becomes a token beside the box) takes each line of the
 // answer it does not already hold as a token, typed as a person types it: committed by the one
-// suggestion that is it when the box offers suggestions, else by Enter, which such a box takes as
-// the typed entry. Where the box suggests only other entries, Enter would take one of them: the
-// entry is left out and the box emptied. The answer holds when every line is a token.
+// suggestion that is it (its own text, or the same entry written another way) when the box offers
+// suggestions, else by Enter, which such a box takes as the typed entry. Where the box suggests
+// only other entries ("Agile Project Management" for "Project Management"), clicking one or
+// pressing Enter would leave another entry on the site: the entry is left out and the box emptied.
+// A token that only holds the entry among other words is another entry too. The answer holds when
+// every line is a token.
 function tokenIsEntry(token, entry) {
-  return normalized(token) === normalized(entry) || dom.answerShown(token, entry);
+  return normalized(token) === normalized(entry) || dom.answerIsShown(token, entry);
 }
 
 function pressEnterIn(input) {
@@ -1078,7 +1095,7 @@ async function fillTokenList(control, item, value) {
     );
     const shown = (suggestions || comboboxOptions(control)).filter((option) => dom.visible(option));
     if (shown.length) {
-      const at = dom.fitChoice(entry, shown.map(optionCaption));
+      const at = dom.fitSameChoice(entry, shown.map(optionCaption));
       if (at < 0) {
         typeInto(control, "");
         left += 1;

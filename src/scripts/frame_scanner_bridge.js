@@ -53,8 +53,8 @@
   const applicationNavigation = () => __FRAME_NAVIGATION__;
 
   // Whether this frame shows an application step that asks no question: a step of only a résumé
-  // upload, or a review step, with the control that moves it on (or the upload) still usable.
-  const STEP_CONTROL = /^(?:next|continue|save and continue|review|submit(?: application)?)\b/i;
+  // upload, or a review step, with the control that moves it on (or the upload) still usable: a
+  // control whose whole caption moves a step on ("Next job" or "Continue with LinkedIn" moves none).
   const stepWithoutQuestions = () => {
     const dom = applicationDom();
     const upload = dom.all(document, 'input[type="file"]').some((input) =>
@@ -63,7 +63,7 @@
     return dom.all(document, 'button,input[type="submit"],input[type="button"],[role="button"]').some((control) => {
       if (!dom.visible(control) || control.disabled === true || control.getAttribute("aria-disabled") === "true") return false;
       const caption = dom.text(control) || control.value || control.getAttribute("aria-label") || "";
-      return STEP_CONTROL.test(String(caption).replace(/\s+/g, " ").trim());
+      return dom.stepCaption(caption);
     });
   };
 

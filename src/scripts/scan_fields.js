@@ -111,8 +111,6 @@
 
   // --- Scan root ------------------------------------------------------------------------------
 
-  const STEP_ACTION =
-    /^(next|continue( to next step)?|review(?: (?:your|the) application)?|submit( application| my application)?|send application|complete and submit|finish application|apply|apply now)$/i;
   const scanRoot = (() => {
     if (!linkedInPage) return document;
     const candidates = [];
@@ -129,7 +127,7 @@
     const holdsStepAction = (root) =>
       dom
         .all(root, 'button, input[type="submit"], [role="button"]')
-        .some((button) => STEP_ACTION.test(clip(attr(button, "aria-label") || button.value || dom.text(button))));
+        .some((button) => dom.applicationActionCaption(clip(attr(button, "aria-label") || button.value || dom.text(button))));
     return (
       candidates.find((root) => holdsControl(root) && holdsStepAction(root)) ||
       candidates.find(holdsControl) ||

@@ -720,8 +720,9 @@ TEST(FillScript, AListOfSeveralChoicesTakesTheLinesItOffers) {
 // spans), a tags input that takes the typed text (Bootstrap's "bootstrap-tagsinput" of "tag"
 // spans), and a plain box that says to press Enter. Each is read as a list and takes every line of
 // the answer as a token of its own: by the suggestion that is it ("SQL", not the "PostgreSQL" Enter
-// would take), else by Enter; an entry the box suggests only other entries for is left out, never
-// replaced by one of them.
+// would take), else by Enter; an entry the box suggests only other entries for ("Agile Project
+// Management" for "Project Management") is left out, never replaced by one of them, and a token
+// already there that only holds the entry among other words ("Python (Django)") is not the entry.
 TEST(FillScript, ATokenBoxTakesEachLineAsAToken) {
   struct Case {
     const char* name;
@@ -730,7 +731,10 @@ TEST(FillScript, ATokenBoxTakesEachLineAsAToken) {
     const char* answer;
     json tokens;
     bool filled;
+    json before = json::array();  // the tokens the box holds when the fill comes
   };
+  const char* tokenizer = R"(<div class="xyTokenizer" id="holder"><input id="skills" role="combobox" aria-controls="suggest"
+          aria-expanded="false" autocomplete="off"></div><div id="suggest" role="listbox" hidden></div>)";
   const Case cases[] = {
       {"a tokenizer with suggestions",
        R"(<div class="xyTokenizer" id="holder"><input id="skills" role="combobox" aria-controls="suggest"
@@ -740,6 +744,10 @@ TEST(FillScript, ATokenBoxTakesEachLineAsAToken) {
        R"(<div class="xyTokenizer" id="holder"><input id="skills" role="combobox" aria-controls="suggest"
           aria-expanded="false" autocomplete="off"></div><div id="suggest" role="listbox" hidden></div>)",
        true, "Python\nGo", {"Python"}, false},
+      {"a tokenizer suggesting longer entries of several words", tokenizer, true,
+       "Project Management\nMachine Learning\nGoogle Cloud", {"Google Cloud"}, false},
+      {"a tokenizer holding a longer entry", tokenizer, true, "Python", {"Python (Django)", "Python"}, true,
+       {"Python (Django)"}},
       {"a tags input", R"(<div class="bootstrap-tagsinput" id="holder"><input id="skills" placeholder="Add a skill"></div>)",
        false, "Go\nTerraform", {"Go", "Terraform"}, true},
       {"a box that says to press Enter",
@@ -754,7 +762,8 @@ TEST(FillScript, ATokenBoxTakesEachLineAsAToken) {
       document.body.innerHTML = `<form><label for="skills">Skills</label>${box}<label for="city">City</label><input id="city"></form>`;
       const input = document.getElementById("skills"), holder = document.getElementById("holder");
       const suggest = document.getElementById("suggest");
-      const catalogue = ["Apache Airflow", "Google Cloud", "Kubernetes", "PostgreSQL", "Python", "SQL"];
+      const catalogue = ["Agile Project Management", "Apache Airflow", "Google Cloud", "Kubernetes",
+        "Machine Learning Engineering", "PostgreSQL", "Python", "Python (Django)", "SQL"];
       window.tokens = [];
       const add = (entry) => {
         if (!window.tokens.includes(entry)) window.tokens.push(entry);
@@ -768,6 +777,7 @@ TEST(FillScript, ATokenBoxTakesEachLineAsAToken) {
           holder.insertBefore(span, input);
         }
       };
+      for (const entry of before) add(entry);
       if (suggests) {
         input.addEventListener("input", () => {
           const typed = input.value.trim().toLowerCase();
@@ -789,7 +799,7 @@ TEST(FillScript, ATokenBoxTakesEachLineAsAToken) {
         else if (input.value.trim()) add(input.value.trim());
       });
       return true;
-    )JS", {{"box", c.box}, {"suggests", c.suggests}});
+    )JS", {{"box", c.box}, {"suggests", c.suggests}, {"before", c.before}});
     const json fields = page.scan({{"eagerOptionDiscovery", false}});
     const json plan = planFor(fields, {{"Skills", c.answer}});
     ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
@@ -799,6 +809,26 @@ TEST(FillScript, ATokenBoxTakesEachLineAsAToken) {
     EXPECT_EQ(page.run("return window.tokens;"), c.tokens);
     EXPECT_EQ(page.run("return document.getElementById('skills').value;"), "") << "no typed text is left in the box";
   }
+}
+
+// Tests that a plain box whose words say to separate its entries by commas keeps them as one text:
+// it is no token box, and the answer's entries go into it joined by commas, not typed one by one
+// and emptied when no token comes.
+TEST(FillScript, ABoxSayingToSeparateByCommasKeepsOneText) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    document.body.innerHTML = `<form><label for="skills">Skills</label>
+      <input id="skills" placeholder="List your skills, separated by commas"></form>`;
+    return true;
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json plan = planFor(fields, {{"Skills", "Python, Go"}});
+  ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+  EXPECT_NE(plan[0].at("type"), "token-list");
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("filled"), 1) << result.dump(1);
+  EXPECT_EQ(page.run("return document.getElementById('skills').value;"), "Python, Go");
 }
 
 // Tests that a picker that keeps several choices and draws its options only once it opens (a
@@ -889,19 +919,26 @@ TEST(FillScript, APickerOfSeveralChoicesTakesEachLineOfTheAnswerAsAPick) {
 // name saying its state rather than a question, is read as the phone's country code, and that its
 // list, appended at the end of the page with a search box, takes the applicant's country: the
 // button then shows the code it dials and the site keeps the country. A country the list does not
-// offer leaves the picker as it was, its list closed, and is the applicant's to answer.
+// offer leaves the picker as it was, its list closed, and is the applicant's to answer. Where the
+// list shows several countries dialing the code (its search filters nothing), the code the button
+// shows is no proof: the country must be the one the button names, and a site that keeps another
+// country of the same code has not taken the answer.
 TEST(FillScript, APhonesCountryButtonBesideItsBoxTakesTheCountry) {
   struct Case {
     const char* name;
     const char* answer;
     json failed;
     json shown;  // the country the site keeps, the code the button shows, whether its list is open
+    bool filters = true;  // the list's search keeps only the countries it names
+    bool keepsLastOfCode = false;  // the site keeps the last country dialing the picked code
   };
   const Case cases[] = {
       {"No country selected", "United States", json::array(), {"us", "+1", false}},
       {"Select country for phone number", "United States", json::array(), {"us", "+1", false}},
       {"Phone country code: none selected", "United States", json::array(), {"us", "+1", false}},
       {"No country selected", "Portugal", {"Phone country code"}, {"", "🌐", false}},
+      {"No country selected", "United States", json::array(), {"us", "+1", false}, false},
+      {"No country selected", "United States", {"Phone country code"}, {"ca", "+1", false}, false, true},
   };
   for (const Case& c : cases) {
     const char* name = c.name;
@@ -930,15 +967,16 @@ TEST(FillScript, APhonesCountryButtonBesideItsBoxTakesTheCountry) {
         const list = dropdown.querySelector("ul");
         const draw = () => {
           const typed = search.value.trim().toLowerCase();
-          list.innerHTML = countries.filter(([, country]) => country.toLowerCase().startsWith(typed))
+          list.innerHTML = countries.filter(([, country]) => !filters || country.toLowerCase().startsWith(typed))
             .map(([iso, country, dial]) => `<li role="option" data-code="${iso}" data-dial-code="${dial}">${country} +${dial}</li>`).join("");
         };
         search.addEventListener("input", draw);
         search.addEventListener("keydown", (event) => { if (event.key === "Escape") close(); });
         setTimeout(() => search.focus(), 0);
         list.addEventListener("click", (event) => {
-          const row = event.target.closest("[role=option]");
+          let row = event.target.closest("[role=option]");
           if (!row) return;
+          if (keepsLastOfCode) row = [...list.children].filter((other) => other.dataset.dialCode === row.dataset.dialCode).pop();
           document.getElementById("phone-country").value = row.dataset.code;
           document.getElementById("dial").textContent = `+${row.dataset.dialCode}`;
           button.setAttribute("aria-label", row.textContent);
@@ -948,7 +986,7 @@ TEST(FillScript, APhonesCountryButtonBesideItsBoxTakesTheCountry) {
       });
       return true;
     )JS",
-             {{"name", name}});
+             {{"name", name}, {"filters", c.filters}, {"keepsLastOfCode", c.keepsLastOfCode}});
     const json fields = page.scan();
     const json* code = nullptr;
     for (const auto& field : fields) {

@@ -184,6 +184,39 @@ TEST(FrameBridge, AFramesThenOnEveryArrayChoosesNoScanResultAndHoldsNoScan) {
   }
 }
 
+// Tests that an application frame with no fields is a step that asks nothing only when a control's
+// whole caption moves the step on: "Next job", "Continue with LinkedIn" and "Review our policy"
+// move no step of the application on.
+TEST(FrameBridge, AFrameWithoutFieldsIsAStepOnlyByAControlThatMovesTheStepOn) {
+  struct Case {
+    const char* caption;
+    bool step;
+  };
+  const Case cases[] = {
+      {"Next", true},
+      {"Save and continue", true},
+      {"Review your application", true},
+      {"Next job", false},
+      {"Continue with LinkedIn", false},
+      {"Review our policy", false},
+  };
+  ScriptPage page({.cursor = false, .bridge = true});
+  page.open(kCareersPagePlainFrame);
+  const FrameInfo frame = page.browser().waitForFrame("boards.greenhouse.io");
+  int request = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    page.browser().call(frame, "document.body.innerHTML = `<main><button type=\"button\">${caption}</button></main>`; return true;",
+                        {{"caption", c.caption}});
+    const std::string id = "quiet-" + std::to_string(++request);
+    EXPECT_EQ(page.run("return " + requestFrameScanScript(), {{"requestID", id}}), true);
+    const auto answer = page.waitForMessage([&](const PageMessage& m) { return isScanAnswer(m, id); }, 30s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body.at("fields"), json::array()) << answer->body.dump();
+    EXPECT_EQ(answer->body.at("stepWithoutQuestions"), c.step) << answer->body.dump();
+  }
+}
+
 TEST(FrameBridge, AnICIMSJobFrameWithOnlyItsApplyLinkAsksForNavigation) {
   ScriptPage page({.cursor = false, .bridge = true});
   page.open("careers.acme-analytics.test/openings/");

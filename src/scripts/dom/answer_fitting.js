@@ -312,6 +312,27 @@
     return hits.length === 1 ? hits[0] : -1;
   };
 
+  // The index of the one option that is the answer itself or the same answer written another way
+  // ("USA" for "United States", "Jan" for "01"), or -1: where a box takes the option it is given as a
+  // new entry of its own (a token, a tag), an option that only starts with the answer or holds it
+  // among other words ("Agile Project Management" for "Project Management") is another entry.
+  const fitSameChoice = (fact, options) => {
+    const list = Array.isArray(options) ? options : [...(options || [])];
+    const at = fitChoice(fact, list);
+    if (at < 0) return -1;
+    const { caption, value } = optionParts(list[at]);
+    return fitRank(fact, caption, value) >= 3 ? at : -1;
+  };
+
+  // Whether two texts name one country, each by its name, code or flag ("🇨🇦 +1" and "Canada (+1)").
+  const sameCountry = (one, other) => {
+    const country = fitCountry(one);
+    return country !== null && fitCountry(other) === country;
+  };
+
+  // Whether a shown text is the answer itself or the same answer written another way.
+  const answerIsShown = (shown, fact) => fitRank(fact, shown, null) >= 3;
+
   // Whether a control that shows `shown` already holds the answer `fact`: a caption that only holds
   // the answer among other words is it only when no other option does, which one shown text
   // cannot tell.

@@ -160,7 +160,8 @@
   // "selectize-input"), or the box itself says to press Enter after each entry.
   const TOKEN_BOX_CLASS =
     /(?:^|[-_])(?:tokeni[sz]er|tokens?-(?:input|field|box|container|list)|tags?-?(?:input|field|box|container)|tagify|chips?-(?:input|field|box)|multi-?input|selectize-input)(?:$|[-_])/;
-  const TOKEN_BOX_HINT = /\b(?:press|hit)\s+(?:enter|return)\b|\bseparated?\s+(?:them\s+)?(?:by|with)\s+commas?\b/i;
+  // A box that says to separate its entries by commas keeps them as one text, and is no token box.
+  const TOKEN_BOX_HINT = /\b(?:press|hit)\s+(?:enter|return)\b/i;
   const tokenBox = (element) => {
     if (!isElement(element) || !matches(element, 'input[type="text"],input[type="search"],input:not([type])')) return false;
     if (element.readOnly || element.disabled) return false;
