@@ -80,10 +80,20 @@ class ApplicationForm : public BrowserComponent {
   // `withoutQuestions` (no fields: the frame moves on to its application, or shows a step that asks
   // nothing) plans nothing to answer.
   void takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool withoutQuestions);
+  // An application frame's answer that it shows a step asking nothing (no fields, and a control
+  // that moves the step on): taken only when no other frame asked answers the same request with
+  // fields, so it waits until every frame asked has answered (at once when their number is not
+  // known).
+  void takeQuietFrameScanResult(const FrameInfo& frame);
+  // One frame's answer to the current scan request heard, whatever it says or whether it is taken.
+  void heardFrameScanAnswer();
   // Makes `requestID` the current scan request and opens the questions its "frame-scan-result"
   // and "frame-scan-error" answer (one of each from each embedded frame's document); the frames
-  // are asked after this. The last request's questions close.
-  void awaitFrameScanResults(const std::string& requestID);
+  // are asked after this. The last request's questions close. With `framesCounted`, a quiet
+  // frame's answer waits for `expectFrameScanAnswers`.
+  void awaitFrameScanResults(const std::string& requestID, bool framesCounted = false);
+  // The number of frames the current scan request asked.
+  void expectFrameScanAnswers(int frames);
   // One descriptor per field of the last scan, sorted; equal lists mean the same questions.
   [[nodiscard]] std::vector<std::string> semanticScannedFieldSignature() const;
   // Records a scan stage's outcome with the tab's diagnostics; the agent's embedded form scan
@@ -202,6 +212,13 @@ class ApplicationForm : public BrowserComponent {
   // An embedded frame asked by the current scan request reported that its scan failed; the scan
   // still waits for another frame's answer, until its deadline.
   bool frameScanFailed_ = false;
+  // The frames the current scan request asked (unknown until the request says), the answers heard
+  // from them, and the first frame that answered it shows a step asking nothing.
+  std::optional<int> frameAnswersAwaited_;
+  int frameAnswersHeard_ = 0;
+  std::optional<FrameInfo> quietFrame_;
+  // Takes the quiet frame's answer when every frame asked has answered without fields.
+  void settleQuietFrame(bool whatever = false);
 };
 
 }  // namespace tavix
