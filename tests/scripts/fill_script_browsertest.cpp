@@ -979,7 +979,7 @@ TEST(FillScript, APhonesCountryButtonBesideItsBoxTakesTheCountry) {
           if (keepsLastOfCode) row = [...list.children].filter((other) => other.dataset.dialCode === row.dataset.dialCode).pop();
           document.getElementById("phone-country").value = row.dataset.code;
           document.getElementById("dial").textContent = `+${row.dataset.dialCode}`;
-          button.setAttribute("aria-label", row.textContent);
+          button.setAttribute("aria-label", `Phone country code: ${row.textContent}`);
           close();
         });
         draw();

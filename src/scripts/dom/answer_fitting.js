@@ -324,10 +324,12 @@
     return fitRank(fact, caption, value) >= 3 ? at : -1;
   };
 
-  // Whether two texts name one country, each by its name, code or flag ("🇨🇦 +1" and "Canada (+1)").
-  const sameCountry = (one, other) => {
-    const country = fitCountry(one);
-    return country !== null && fitCountry(other) === country;
+  // Whether a shown text names the country of a caption, by its name, code or flag, whole or as one
+  // of its pieces ("🇨🇦 +1" or "Phone country code: Canada +1" for "Canada (+1)").
+  const sameCountry = (shown, caption) => {
+    const country = fitCountry(caption);
+    if (country === null) return false;
+    return fitCountry(shown) === country || fitPieces(shown).some((piece) => fitCountry(piece) === country);
   };
 
   // Whether a shown text is the answer itself or the same answer written another way.
