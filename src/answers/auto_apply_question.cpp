@@ -159,6 +159,26 @@ bool AutoApplyQuestion::answerable(const PlannedField& field) {
   return !consentOrSecret.search(readable);
 }
 
+bool AutoApplyQuestion::asksConsent(const PlannedField& field) {
+  static const text::Regex consent(
+      "\\b(i agree|i accept|agree|consent|acknowledge|certify|attest|authori[sz]e|terms (?:of|and))\\b", kIgnoreCase);
+  const std::string type = text::lowercased(field.type);
+  return field.required.value_or(false) && !field.historySection && (type == "checkbox" || type == "checkbox-group") &&
+         consent.search(field.label) && !text::nilIfBlank(field.value);
+}
+
+bool AutoApplyQuestion::leftToTheApplicant(const PlannedField& field) {
+  static const text::Regex asking(
+      "(?:\\?\\s*\\*?\\s*$)|^\\s*(?:why|what|how|when|which|where|who|are|do|does|did|have|has|will|would|can|could|is)\\b|"
+      "\\b(?:salary|compensation|pay|wage|rate)\\b",
+      kIgnoreCase);
+  static const std::string sensitive = "This question asks for sensitive personal information. Answer it on the site.";
+  if (asksConsent(field)) return true;
+  if (field.required.value_or(false) || field.historySection || text::nilIfBlank(field.value)) return false;
+  if (field.reason == sensitive || !answerable(field)) return false;
+  return asking.search(field.label);
+}
+
 bool AutoApplyQuestion::reusable(const PlannedField& field) {
   return field.reason != std::string(requiredChoiceReview) && reusableFact(field);
 }

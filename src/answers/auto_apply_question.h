@@ -49,6 +49,13 @@ struct AutoApplyQuestion {
   [[nodiscard]] static bool asksAboutJobJurisdiction(std::string_view label);
   // The field may be asked in the questions popup at all (no placeholder, secret or consent label).
   [[nodiscard]] static bool answerable(const PlannedField& field);
+  // A question the plan left to the applicant that the run names as its own when the page still
+  // shows it unanswered, though it keeps no step from being ready: an optional question the
+  // applicant's data cannot answer (a salary, "why us"; not a detail such as a middle name, not a
+  // sensitive one, not a part of a résumé entry). `asksConsent` says the field is a required
+  // consent box left unticked because consent is not given automatically; those are named too.
+  [[nodiscard]] static bool leftToTheApplicant(const PlannedField& field);
+  [[nodiscard]] static bool asksConsent(const PlannedField& field);
   // An answer to it may serve other applications.
   [[nodiscard]] static bool reusable(const PlannedField& field);
   // The label asks about earlier employment at this employer.

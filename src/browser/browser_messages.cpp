@@ -53,7 +53,10 @@ void BrowserModel::handleFrameScanError(const json::Json& body, const FrameInfo&
       requestID->get<std::string>() != *scanRequestID) {
     return;
   }
-  if (form().assistState.get().kind == ApplicationForm::AssistState::Case::scanning) form().frameScanFailed_ = true;
+  if (form().assistState.get().kind == ApplicationForm::AssistState::Case::scanning) {
+    form().frameScanFailed_ = true;
+    form().heardFrameScanAnswer();
+  }
 }
 
 void BrowserModel::handleSelectedJobMessage(const json::Json& body, const FrameInfo& frame) {
@@ -126,6 +129,12 @@ void BrowserModel::handleFrameScanResult(const json::Json& body, const FrameInfo
   }
   if (form().assistState.get().kind != ApplicationForm::AssistState::Case::scanning) return;
   if (frame.isMainFrame || frame.url.empty()) return;
+  // Every frame asked answers once; a quiet frame's answer waits for the others'. The answer is
+  // counted once it has been handled, so that fields it brings are taken first.
+  struct Heard {
+    ApplicationForm& form;
+    ~Heard() { form.heardFrameScanAnswer(); }
+  } heard{form()};
   const std::optional<std::string> host = url_rules::normalizedHost(frame.url);
   if (!host) return;
   if (!trustedApplicationHosts.contains(*host) && !url_rules::isRecognizedApplicationHost(*host)) return;
@@ -141,8 +150,14 @@ void BrowserModel::handleFrameScanResult(const json::Json& body, const FrameInfo
   const bool navigates = fields.empty() && navigation != body.end() && navigation->is_boolean() &&
                          navigation->get<bool>() && url_rules::isICIMSHost(*host) &&
                          icimsJobPath.search(url_rules::urlPath(frame.url));
-  if (fields.empty() && !navigates) return;
-  form().takeFrameScanResult(std::move(fields), frame, navigates);
+  // A step of the application frame that asks nothing (a résumé-only step, a review step) is its
+  // step all the same: planned with nothing to answer, not waited on until the scan times out.
+  const auto step = body.find("stepWithoutQuestions");
+  const bool withoutQuestions = fields.empty() && step != body.end() && step->is_boolean() && step->get<bool>();
+  if (fields.empty() && !navigates && !withoutQuestions) return;
+  // A frame with nothing to answer is the step only when no other frame of the request has fields.
+  if (withoutQuestions && !navigates) return form().takeQuietFrameScanResult(frame);
+  form().takeFrameScanResult(std::move(fields), frame, navigates || withoutQuestions);
 }
 
 }  // namespace tavix

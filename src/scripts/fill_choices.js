@@ -10,8 +10,9 @@
    itemId, elementMatches, canFill, workdayTokenTexts, referralLabel, employerWebsiteChoice,
    pointAt, checkFill, untilFillPage, inspectStage, COMPANY_WEBSITE, setNativeValue, withoutSubmission,
    committedWorkdayToken, ashbyHost, degreeOf, careerSourceQuestion, degreeCaptionMatches,
-   careerToken, equivalentDegreeTitle, shortDegreeMatch, deferringChoices, awaitOtherChoices */
-/* exported fillSelect, fillCombobox, severalChoicePicks */
+   careerToken, equivalentDegreeTitle, shortDegreeMatch, deferringChoices, awaitOtherChoices, fillTally,
+   restoreTally, choiceDiagnostics */
+/* exported fillSelect, fillCombobox, severalChoicePicks, fillTokenList */
 
 const OPTION_CANDIDATES =
   '[role="option"], [data-automation-id="promptOption"], [data-automation-id="promptLeafNode"], li, [data-value], .basic-typeahead__selectable, spl-select-option';
@@ -35,6 +36,12 @@ const MONTH_NAMES = [
 ];
 const DIAL_CODES = /\+\d{1,4}(?!\d)/g;
 const dialCodes = (text) => String(text ?? "").match(DIAL_CODES) || [];
+// The codes an option of a phone's country list dials, by its caption or its data-dial-code.
+function optionDialCodes(option) {
+  if (!option) return [];
+  const dial = option.getAttribute("data-dial-code");
+  return [...dialCodes(optionCaption(option)), ...(dial ? [`+${dial.replace(/^\+/, "")}`] : [])];
+}
 const now = () => performance.now();
 
 // --- Native select ----------------------------------------------------------------------------
@@ -275,18 +282,27 @@ async function openCombobox(control) {
 async function closeCombobox(control) {
   if (control.getAttribute("aria-expanded") !== "false") {
     const target = activeWorkdayChoiceRoot(control) && document.activeElement ? document.activeElement : control;
-    for (const type of ["keydown", "keyup"]) {
-      target.dispatchEvent(
-        new KeyboardEvent(type, {
-          key: "Escape",
-          code: "Escape",
-          keyCode: 27,
-          which: 27,
-          bubbles: true,
-          cancelable: true,
-          composed: true,
-        }),
-      );
+    // A list drawn at the end of the page takes its keys in its own search box, where the focus
+    // went when it opened: Escape is pressed there too, so that a failed pick leaves it closed.
+    const focused = document.activeElement;
+    const targets =
+      focused && focused !== target && focused !== document.body && !dom.contains(control, focused)
+        ? [focused, target]
+        : [target];
+    for (const each of targets) {
+      for (const type of ["keydown", "keyup"]) {
+        each.dispatchEvent(
+          new KeyboardEvent(type, {
+            key: "Escape",
+            code: "Escape",
+            keyCode: 27,
+            which: 27,
+            bubbles: true,
+            cancelable: true,
+            composed: true,
+          }),
+        );
+      }
     }
   }
   try {
@@ -345,7 +361,11 @@ function findMatchingOption(state) {
     const dial = option.getAttribute("data-dial-code");
     return dialCodes(dom.choiceText(option)).includes(code) || (!!dial && `+${dial}` === code);
   });
-  if (match) return match;
+  if (match) {
+    // An option taken by its value ("NC") shows its own caption once picked ("North Carolina (NC)").
+    state.desired.add(normalized(captions[candidates.indexOf(match)]));
+    return match;
+  }
   if (state.careerSource) return referralChoice(state, candidates);
   // A row is one option however many of its parts the list marks ("NC - North Carolina" as a
   // role=option row around its promptOption label): a part inside or around an earlier candidate
@@ -502,8 +522,17 @@ function committedSelectionNow(state) {
     .map(normalized)
     .filter((text) => text);
   const bare = normalized(state.value).replace(/[,\s]+$/, "");
+  // A phone's code picker shows, once a country is picked, the code it dials ("+1"), not its name: the
+  // code tells the country when no other country of the list dials it; else the picker must name
+  // the country, or show its flag, in its text or its own name.
+  const dialed = state.item.type === "phone-country-code" && caption ? optionDialCodes(state.option) : [];
+  const named = [...texts, live.getAttribute("aria-label") || "", live.getAttribute("title") || ""];
   const hit =
     texts.some((text) => state.desired.has(text)) ||
+    (dialed.length > 0 &&
+      shows.value !== state.valueBeforeClick &&
+      texts.some((text) => dialCodes(text).some((code) => dialed.includes(code))) &&
+      (!state.dialShared || named.some((text) => dom.sameCountry(text, caption)))) ||
     (state.locationTypeahead && texts.some((text) => text.startsWith(`${bare},`)));
   if (!hit) return null;
   const current = shows.value;
@@ -610,6 +639,13 @@ async function clickAndCommit(state, found) {
   target = dom.closest(option, CLICK_TARGETS) || option;
   if (!workdayHitTestPasses(state, option, target)) return fail(itemLabel(item) || "Dropdown");
   state.option = option;
+  // A code several countries of the list dial ("+1": United States, Canada) tells no country.
+  if (item.type === "phone-country-code") {
+    const codes = optionDialCodes(option);
+    state.dialShared = comboboxOptions(control).some(
+      (other) => other !== option && optionDialCodes(other).some((code) => codes.includes(code)),
+    );
+  }
   const category = state.careerSource && COMPANY_WEBSITE.test(referralLabel(option));
   if (category) state.desired.delete(normalized(referralLabel(option)));
   const before = category ? new Map(comboboxOptions(control).map((entry) => [entry, referralLabel(entry)])) : null;
@@ -814,7 +850,50 @@ async function searchSchoolPrompt(state, input) {
   return null;
 }
 
+// --- Several choices in one picker -----------------------------------------------------------
+
+// The lines of an answer that names several choices ("Python", "Go", "Kubernetes").
+function answerLines(value) {
+  return String(value ?? "")
+    .split("\n")
+    .map((line) => line.trim())
+    .filter((line) => line !== "");
+}
+
+// Fills an answer of several lines into a picker that keeps several choices (a skills list drawn
+// as a multi-select whose options appear only once it opens): each line is picked as a person
+// picks it, one after the other, and the answer counts once every line shows as a pick beside the
+// box. A picker that keeps one choice is not written; a line that cannot be picked is not written,
+// the lines picked before and after it stay (each is one of the applicant's own answers), and the
+// question is the applicant's to finish.
+async function fillSeveralChoices(control, item, lines, index, companions) {
+  const label = itemLabel(item) || directLabel(control) || "Choices";
+  const live = () => dom.one(document, attributeSelector("data-vorn-apply-field", itemId(item))) || control;
+  const shows = (line) => dom.controlShows(live()).values.some((shown) => dom.answerShown(shown, line));
+  let several = dom.severalChoicePicker(control);
+  if (!several) {
+    await openCombobox(control);
+    several = !!(await untilFillPage(() => dom.severalChoicePicker(control), (yes) => !!yes, 1500));
+    await closeCombobox(control);
+  }
+  if (!several) return fail(label);
+  let missed = false;
+  for (const line of lines) {
+    checkFill();
+    if (shows(line)) continue;
+    const tally = fillTally();
+    await fillCombobox(live(), item, line, index, companions);
+    const picked = fillTally().filled > tally.filled;
+    restoreTally(tally);
+    if (!picked || !shows(line)) missed = true;
+  }
+  if (!missed && lines.every(shows)) return counted();
+  return fail(label);
+}
+
 async function fillCombobox(control, item, value, index, companions = []) {
+  const lines = answerLines(value);
+  if (lines.length > 1) return fillSeveralChoices(control, item, lines, index, companions);
   const label = itemLabel(item);
   if (committedWorkdayToken(control, value)) return counted();
   control.removeAttribute("data-vorn-apply-committed-choice");
@@ -906,7 +985,7 @@ async function fillCombobox(control, item, value, index, companions = []) {
   inspectStage("after-open", state);
   // A list that takes no typing offers its places itself: only a typed search is a geocoder's.
   const typeable = typeableInput(control);
-  const searched = item.type === "combobox" || companions.length > 0;
+  const searched = item.type === "combobox" || item.type === "select-multiple" || companions.length > 0;
   // A lookup whose pick the site keeps beside the box is read as such, whatever its question says.
   state.locationTypeahead =
     searched &&
@@ -961,4 +1040,88 @@ async function fillCombobox(control, item, value, index, companions = []) {
     return;
   }
   return clickAndCommit(state, option);
+}
+
+// --- Token boxes ------------------------------------------------------------------------------
+//
+// A token box (type an entry, press Enter: it becomes a token beside the box) takes each line of the
+// answer it does not already hold as a token, typed as a person types it: committed by the one
+// suggestion that is it (its own text, or the same entry written another way) when the box offers
+// suggestions, else by Enter, which such a box takes as the typed entry. Where the box suggests
+// only other entries ("Agile Project Management" for "Project Management"), clicking one or
+// pressing Enter would leave another entry on the site: the entry is left out and the box emptied.
+// A token that only holds the entry among other words is another entry too. The answer holds when
+// every line is a token.
+function tokenIsEntry(token, entry) {
+  return normalized(token) === normalized(entry) || dom.answerIsShown(token, entry);
+}
+
+function pressEnterIn(input) {
+  withoutSubmission(input, () => {
+    for (const type of ["keydown", "keypress", "keyup"]) {
+      input.dispatchEvent(
+        new KeyboardEvent(type, { key: "Enter", code: "Enter", keyCode: 13, which: 13, bubbles: true, cancelable: true, composed: true }),
+      );
+    }
+  });
+}
+
+function typeInto(input, text) {
+  setNativeValue(input, text);
+  let event;
+  try {
+    event = new InputEvent("input", { inputType: "insertText", data: text, bubbles: true, composed: true });
+  } catch (_) {
+    event = new Event("input", { bubbles: true, composed: true });
+  }
+  input.dispatchEvent(event);
+}
+
+async function fillTokenList(control, item, value) {
+  const label = itemLabel(item) || "Token list";
+  const entries = [...new Set(String(value ?? "").split(/[\r\n]+/).map((entry) => entry.trim()).filter(Boolean))];
+  const tokens = () => dom.controlShows(control).values;
+  const held = (entry) => !dom.controlShows(control).typed && tokens().some((token) => tokenIsEntry(token, entry));
+  if (!entries.length) return fail(label);
+  let left = 0;
+  for (const entry of entries) {
+    if (held(entry)) continue;
+    try {
+      control.focus({ preventScroll: true });
+    } catch (_) {
+      // Typing goes on without focus.
+    }
+    const before = comboboxOptions(control).map(optionCaption).join("\n");
+    typeInto(control, entry);
+    // The box's answer to what was typed: suggestions drawn anew, or none at all.
+    const suggestions = await untilFillPage(
+      () => {
+        const options = comboboxOptions(control).filter((option) => dom.visible(option));
+        return options.length && options.map(optionCaption).join("\n") !== before ? options : null;
+      },
+      (options) => !!options,
+      1500,
+    );
+    const shown = (suggestions || comboboxOptions(control)).filter((option) => dom.visible(option));
+    if (shown.length) {
+      const at = dom.fitSameChoice(entry, shown.map(optionCaption));
+      if (at < 0) {
+        typeInto(control, "");
+        left += 1;
+        continue;
+      }
+      await pointAt(shown[at]);
+      dispatchMouseSequence(shown[at]);
+    } else {
+      pressEnterIn(control);
+    }
+    const taken = await untilFillPage(() => held(entry), (yes) => yes, 2000);
+    if (!taken) {
+      if (normalized(control.value) === normalized(entry)) typeInto(control, "");
+      left += 1;
+    }
+  }
+  choiceDiagnostics.push({ kind: "token-list", requested: entries.length, unavailable: left });
+  if (left === 0 && entries.every(held)) return counted();
+  return fail(`${label} (${left} unavailable)`);
 }

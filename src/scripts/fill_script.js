@@ -28,7 +28,7 @@
      CHOICE_SELECTOR, fillItem, resolveField */
   /* exported inspecting, nativeHandOff, requireIdentity, wait, untilFillPage, WORKDAY_RECRUITING_DOMAIN,
      phenomPage, workdayHost, smartRecruitersHost, ashbyHost, counted, handOff,
-     allowWrite, choiceLaterInPlan, awaitOtherChoices, deferringChoices */
+     allowWrite, choiceLaterInPlan, awaitOtherChoices, deferringChoices, fillTally, restoreTally */
   __PORTAL_SEARCH_GUARD__
 
   const fillPlan = typeof plan !== "undefined" && Array.isArray(plan) ? plan : null;
@@ -135,6 +135,13 @@
 
   const counted = () => {
     filled += 1;
+  };
+  // The fill's count of answers taken and failed, and setting it back: the picks of an answer of
+  // several lines in one picker are that one answer.
+  const fillTally = () => ({ filled, failures: failed.length });
+  const restoreTally = (tally) => {
+    filled = tally.filled;
+    failed.splice(tally.failures);
   };
   const fail = (label) => {
     failed.push(String(label));

@@ -7,7 +7,7 @@
    handOff, smartRecruitersHost, phenomPage, careerSourceHandOff,
    nativeHandOff, fillWorkdaySkills, choiceDiagnostics, inspectChoice, fillSmartHistoryMonth,
    fillSelect, fillCombobox, filled, untilFillPage, severalChoicePicks, deferringChoices,
-   choiceLaterInPlan, awaitOtherChoices */
+   choiceLaterInPlan, awaitOtherChoices, fillTokenList */
 /* exported fillItem */
 
 const SCALAR_TYPES = new Set(["text", "textarea", "email", "tel", "number", "url", "search", "select", "select-one"]);
@@ -836,14 +836,17 @@ function recordBoxMonth(control) {
   control.dataset.vornApplyCommittedChoice = String(control.value ?? "");
 }
 
-function showsAnswer(control, value) {
+// A token box holds an entry only as a token that is it: a token holding it among other words
+// ("Python (Django)" for "Python") is another entry.
+function showsAnswer(control, value, item) {
   const shows = dom.controlShows(control);
   const wanted = normalized(value);
+  const holds = item?.type === "token-list" ? dom.answerIsShown : dom.answerShown;
   return (
     !shows.typed &&
     shows.checked === null &&
     !!wanted &&
-    shows.values.some((shown) => normalized(shown) === wanted || dom.answerShown(shown, value))
+    shows.values.some((shown) => normalized(shown) === wanted || holds(shown, value))
   );
 }
 
@@ -863,7 +866,7 @@ function alreadyHolds(item, control, value) {
     const companions = typedBoxCompanions(control);
     return companions.length === 0 || dom.companionRecord(companions) !== "";
   }
-  return showsAnswer(control, value);
+  return showsAnswer(control, value, item);
 }
 
 async function fillItem(item, index) {
@@ -951,12 +954,13 @@ async function fillItem(item, index) {
       ? dom.smartHistoryText(item.historyKey, planned)
       : monthAsTheBoxWrites(control, item, planned);
   if (nativeHandOff && widgetHandOff(item, control, value)) return;
-  if (!SCALAR_TYPES.has(item.type) && showsAnswer(control, value)) return counted();
+  if (!SCALAR_TYPES.has(item.type) && showsAnswer(control, value, item)) return counted();
   if (nativeHandOff && locationHandOff(item, value)) return;
 
   await pointAt(control);
   if (!canFill(control)) return fail(label || "Application field");
   if (await promptHandOff(item, control, value)) return;
+  if (item.type === "token-list") return fillTokenList(control, item, value);
 
   let checkboxTarget = false;
   const historyFreeText =

@@ -52,6 +52,21 @@
   // Whether this frame is an iCIMS job page showing its "apply online" control.
   const applicationNavigation = () => __FRAME_NAVIGATION__;
 
+  // Whether this frame shows an application step that asks no question: a step of only a résumé
+  // upload, or a review step, with the control that moves it on (or the upload) still usable: a
+  // control whose whole caption moves a step on ("Next job" or "Continue with LinkedIn" moves none).
+  const stepWithoutQuestions = () => {
+    const dom = applicationDom();
+    const upload = dom.all(document, 'input[type="file"]').some((input) =>
+      dom.uploadControlActive(input) && !dom.excludedResumeUploadLabel(dom.uploadLabel(input)));
+    if (upload) return true;
+    return dom.all(document, 'button,input[type="submit"],input[type="button"],[role="button"]').some((control) => {
+      if (!dom.visible(control) || control.disabled === true || control.getAttribute("aria-disabled") === "true") return false;
+      const caption = dom.text(control) || control.value || control.getAttribute("aria-label") || "";
+      return dom.stepCaption(caption);
+    });
+  };
+
   // Looks for this frame's résumé upload target and clicks it (opening the file panel); called
   // without any of the upload script's arguments.
   const openResumeUpload = async () => {
@@ -75,6 +90,7 @@
           requestID,
           fields,
           applicationNavigation: noFields ? applicationNavigation() === true : false,
+          stepWithoutQuestions: noFields ? stepWithoutQuestions() === true : false,
         });
       } catch (error) {
         const message = error?.message || (error ? String(error) : "") || "Embedded form scan failed.";

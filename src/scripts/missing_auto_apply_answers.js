@@ -1,7 +1,9 @@
 // Lists the planned fields that the page still shows as unanswered or invalid.
-// Runs after the portal search guard; argument: fields (planned fields).
-/* global fields */
+// Runs after the portal search guard; arguments: fields (planned fields), everyFieldDue (optional:
+// true lists every given field the page shows unanswered, required or not).
+/* global fields, everyFieldDue */
 const plannedFields = typeof fields !== 'undefined' && Array.isArray(fields) ? fields : [];
+const missingEveryFieldDue = typeof everyFieldDue !== 'undefined' && everyFieldDue === true;
 const missingClean = (value) => String(value ?? '').replace(/\s+/g, ' ').trim();
 const missingWorkdayHost = /(?:^|\.)(?:myworkdayjobs\.com|myworkdaysite\.com)$/i.test(location.hostname);
 const missingMarker = (id) => {
@@ -42,6 +44,11 @@ const hasValue = (element, field) => {
     return endedRole ? !missingChecked(element) : missingChecked(element);
   }
   if (role === 'radiogroup') return !!dom.one(element, ':checked,[aria-checked=true]');
+  // A token box holds its entries as tokens beside it, never as the text typed into it.
+  if (field.type === 'token-list') {
+    const shows = dom.controlShows(element);
+    return !shows.typed && shows.values.length > 0;
+  }
   // A phone's code picker drawn as a button shows its pick as its caption, a dial code ("+1 (US)")
   // or the planned country itself; before a pick it shows what it holds ("Country code"). A Workday
   // tenant's pickers and prompts keep their own readings below.
@@ -101,7 +108,7 @@ for (const field of plannedFields) {
   const valid = String(field.type || '').endsWith('-group')
     ? elements.some((element) => missingChecked(element) || !!dom.one(element, ':checked,[aria-checked=true]'))
     : elements.some((element) => hasValue(element, field));
-  const due = field.required === true
+  const due = missingEveryFieldDue || field.required === true
     || (value !== '' && (dom.ethnicityChoicePrompt(label) || /gender|ethnicity|race|veteran status/i.test(label)))
     || (!!field.historySection && value !== '');
   const invalid = elements.some((element) => element.getAttribute('aria-invalid') === 'true'

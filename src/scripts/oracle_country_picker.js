@@ -115,7 +115,7 @@ if (operation === "searched") {
   const searched =
     matches(input.value) &&
     input.getAttribute("aria-expanded") === "true" &&
-    dom.pickerGridCells(input).some((cell) => normalize(dom.choiceText(cell)).split(",")[0].trim() === base);
+    dom.pickerRows(input).some((cell) => normalize(dom.choiceText(cell)).split(",")[0].trim() === base);
   return { valid: true, searched };
 }
 if (operation === "verify") {
@@ -170,7 +170,7 @@ if (opening) {
   if (toggles.length === 1) target = toggles[0];
 } else {
   const cells = dom
-    .pickerGridCells(input)
+    .pickerRows(input)
     .filter(
       (cell) =>
         dom.visible(cell) &&

@@ -64,8 +64,6 @@ const portalSearchGuardRules = (() => {
     'button:not([type="reset" i]):not([type="button" i])';
   const APPLICANT_WORDS = /\b(?:first name|last name|full name|email|phone|resume)\b/;
   const SEARCH_SUBMIT = /^(?:search(?: (?:jobs|careers|opportunities))?|find (?:jobs|opportunities))$/;
-  const STEP_ACTION =
-    /^(?:next|continue|save (?:and|&) continue|review(?: (?:your|the) application)?|submit(?: (?:my )?application)?|apply(?: now)?)$/i;
   const LANGUAGE_LABEL = /^(?:choose|select)(?: your)? language(?:$| )/;
   const LANGUAGE_PROMPT = /^(?:choose|select)(?: your)? language$/;
   const SEARCH_LABEL =
@@ -127,7 +125,7 @@ const portalSearchGuardRules = (() => {
     );
     if (searchSubmit) {
       const buttons = dom.all(form, 'button, input[type="submit" i]');
-      const stepAction = buttons.some((button) => STEP_ACTION.test(String(buttonCaption(button)).trim()));
+      const stepAction = buttons.some((button) => dom.applicationActionCaption(buttonCaption(button)));
       if (!stepAction) return true;
     }
     return false;

@@ -1,7 +1,7 @@
 (() => {
   // Asks the application frames of this page to scan themselves (their bridges answer the
   // application directly). Arguments: requestID (string), eagerOptionDiscovery (optional boolean).
-  // Evaluates to true when at least one frame was asked.
+  // Evaluates to the number of frames asked (each answers once).
   /* global requestID, eagerOptionDiscovery */
   __APPLICATION_DOM__
 
@@ -38,5 +38,5 @@
     frame.addEventListener("load", send, { once: true, signal: pending.signal });
     send();
   }
-  return frames.length > 0;
+  return frames.length;
 })()

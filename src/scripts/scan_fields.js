@@ -111,8 +111,6 @@
 
   // --- Scan root ------------------------------------------------------------------------------
 
-  const STEP_ACTION =
-    /^(next|continue( to next step)?|review(?: (?:your|the) application)?|submit( application| my application)?|send application|complete and submit|finish application|apply|apply now)$/i;
   const scanRoot = (() => {
     if (!linkedInPage) return document;
     const candidates = [];
@@ -129,7 +127,7 @@
     const holdsStepAction = (root) =>
       dom
         .all(root, 'button, input[type="submit"], [role="button"]')
-        .some((button) => STEP_ACTION.test(clip(attr(button, "aria-label") || button.value || dom.text(button))));
+        .some((button) => dom.applicationActionCaption(clip(attr(button, "aria-label") || button.value || dom.text(button))));
     return (
       candidates.find((root) => holdsControl(root) && holdsStepAction(root)) ||
       candidates.find(holdsControl) ||
@@ -267,6 +265,14 @@
     return meaningful(name) ? name : "";
   };
 
+  // A picker's entry box named by the caption its face shows (select2's offscreen focusser,
+  // labelled by the chosen text inside the link a person clicks: "Select a School", then the
+  // school chosen) is named by its own label instead, when it has one: the caption is its answer.
+  const PICKER_FACE = 'a[href],button,[role="button"],[role="combobox"]';
+  const namesOwnChoice = (control, named) => {
+    const face = dom.closest(named, PICKER_FACE);
+    return !!face && face !== control && dom.labels(control).some((label) => meaningful(labelText(label)));
+  };
   // The question an aria-labelledby chain names, without the parts that are the control itself or
   // inside it: a listbox button named "its question, its caption" shows its answer in the caption.
   const ownLabelledBy = (control) => {
@@ -277,6 +283,7 @@
       .filter((id) => id)
       .map((id) => dom.byId(id, control))
       .filter((named, at, all) => named && all.indexOf(named) === at && named !== control && !dom.contains(control, named))
+      .filter((named) => !namesOwnChoice(control, named))
       .map((named) => dom.text(named))
       .join(" ");
   };
@@ -851,6 +858,25 @@
         return Math.abs(other.top - box.top) < 90 && other.left > box.left;
       });
   };
+  // Whether the one other control of the smallest wrapper the control shares with another is the
+  // phone box: a code picker drawn with the number it dials (a flag button inside the box's frame).
+  const phoneBoxBeside = (control) => {
+    let node = dom.parent(control);
+    for (let depth = 0; node && depth < 4; depth += 1, node = dom.parent(node)) {
+      if (is(node, "body,form,fieldset")) return false;
+      const others = dom
+        .all(node, "input:not([type=hidden]),select,textarea,button,[role=combobox]")
+        .filter((other) => other !== control && !dom.contains(control, other) && shown(other));
+      if (!others.length) continue;
+      if (others.length !== 1 || others[0].tagName !== "INPUT") return false;
+      const box = others[0];
+      return attr(box, "type") === "tel" || /^tel\b/.test(attr(box, "autocomplete") || "") || phonePrompt(box);
+    }
+    return false;
+  };
+  // A picker's name that says what it holds now rather than what it asks ("Selected country", "No
+  // country selected", "Select country for phone number", "Phone country code: none selected").
+  const COUNTRY_NAMED = /\b(?:country|dial(?:ing)? code)\b/;
   const CODE_CAPTION = /^(?:(?:phone )?country(?: \/ region)?(?: code)?|(?:international )?dial(?:ing)? code|code)$/;
   const phoneCountryCode = (control, combobox, rawPrompt) => {
     if (!combobox && control.tagName !== "SELECT") return false;
@@ -864,6 +890,9 @@
       if (phoneFieldset(control) || phoneGroup(control)) return true;
     }
     if (prompt === "search" && (phoneGroup(control) || phoneInputAdjacent(control))) return true;
+    // A country picker inside the phone box's own frame, its only other control the box, whatever its
+    // name says of its state.
+    if (COUNTRY_NAMED.test(prompt) && phoneBoxBeside(control)) return true;
     // A code picker named by the phone's own question that says what it holds in the caption it
     // shows before a choice ("Country code"), as a listbox button labelled by the question and itself.
     const caption = is(control, 'button,[role="button"]') ? clip(dom.text(control)).toLowerCase() : "";
@@ -1109,10 +1138,13 @@
 
   // Within a scan's stretch of held reads: the page's code runs from the opening on, and the reads
   // are held again once the popup is closed, for the rest of the stretch that follows.
+  // The pickers whose open list said it keeps several choices.
+  const severalWhenOpen = new WeakSet();
   const readOptions = async (control) => {
     await openCombobox(control);
     checkPoint();
     const options = await collectComboboxOptions(control);
+    if (dom.severalChoicePicker(control)) severalWhenOpen.add(control);
     await closeCombobox(control);
     checkPoint();
     dom.holdReads();
@@ -1386,6 +1418,26 @@
     if (kept.length >= room) break;
     if (singleCandidate(control)) kept.push(control);
   }
+  // A native list kept out of sight under a picker drawn for it (select2 and its kind keep the
+  // site's own list offscreen beside the picker a person uses, and follow its changes) is that
+  // picker's store, not a question of its own: the picker is asked.
+  const outOfSight = (control) => {
+    const box = control.getBoundingClientRect();
+    return box.width <= 2 && box.height <= 2;
+  };
+  const pickerEntry = (control) =>
+    control.tagName !== "SELECT" && (attr(control, "role") === "combobox" || !!attr(control, "aria-haspopup"));
+  const storeOfPicker = (select) => {
+    if (select.tagName !== "SELECT" || select.multiple || !outOfSight(select)) return false;
+    let node = dom.parent(select);
+    for (let depth = 0; node && depth < 3 && !is(node, "body,form,fieldset"); depth += 1, node = dom.parent(node)) {
+      const others = kept.filter((other) => other !== select && dom.contains(node, other));
+      if (!others.length) continue;
+      return others.length === 1 && pickerEntry(others[0]);
+    }
+    return false;
+  };
+  for (const store of kept.filter(storeOfPicker)) kept.splice(kept.indexOf(store), 1);
 
   const TEXT_TYPES = ["text", "email", "tel", "url", "search", "textarea"];
   const isTextInput = (control) =>
@@ -1397,6 +1449,10 @@
     if (dom.workdayMonikerInput(control)) return true;
     if (["list", "both"].includes(String(attr(control, "aria-autocomplete") || "").toLowerCase())) return true;
     if (attr(control, "aria-haspopup") === "listbox") return true;
+    // A picker's offscreen entry box that takes its keys and opens its list (select2's focusser).
+    if (control.tagName === "INPUT" && attr(control, "role") === "button" && attr(control, "aria-haspopup") === "true") {
+      return true;
+    }
     if (linkedInPage && is(control, "input,textarea")) {
       if (dom.closest(control, '[class*="typeahead"], [data-test*="typeahead"]')) return true;
       if (/location|city|school|university|company|degree/i.test(basePrompt)) return true;
@@ -1519,6 +1575,9 @@
         options = copies(cached);
       } else if (
         eager ||
+        // A list of several choices is planned by the choices it offers (the résumé's skills
+        // among them), which it draws only once opened.
+        (dom.severalChoicePicker(control) && !dom.workdayPromptContainer(control)) ||
         dom.ethnicityChoicePrompt(rawPrompt) ||
         SENSITIVE_PROMPT.test(rawPrompt.replace(/\+/g, "")) ||
         (!history && /\S\s+employment history[\s*✱?:]*$/i.test(rawPrompt))
@@ -1564,8 +1623,15 @@
       type = "manual-writing";
     } else if (smartFreeText || streetLine) {
       type = "text";
+    } else if (!workdayHost && dom.tokenBox(control)) {
+      // Its entries become tokens beside it, one by one: a list, however its box is drawn.
+      type = "token-list";
     } else if (combobox) {
-      type = "combobox";
+      // A picker that keeps several choices (a multi-select of skills) is a list of several
+      // choices, as a native one is; a Workday prompt is its family's own.
+      const several =
+        (severalWhenOpen.has(control) || dom.severalChoicePicker(control)) && !dom.workdayPromptContainer(control);
+      type = several ? "select-multiple" : "combobox";
     } else if (attr(control, "role") === "spinbutton" && control.tagName !== "INPUT") {
       type = "text";
     } else if (is(control, TOGGLE_ELEMENT)) {

@@ -285,6 +285,45 @@ TEST(AutoApplyQuestionRules, AnswerableAndReusable) {
   }
 }
 
+// The questions a run names as its own although they keep nothing from being ready: optional
+// questions the applicant's data leaves open (a salary, "why us"), and a required consent box the
+// plan left unticked; never an optional detail, a sensitive question, a history part or an answer.
+TEST(AutoApplyQuestionRules, TheRunNamesTheOptionalQuestionsAndTheConsentItLeaves) {
+  const auto with = [](PlannedField field, std::optional<bool> required, std::optional<std::string> value = std::nullopt) {
+    field.required = required;
+    field.value = std::move(value);
+    return field;
+  };
+  PlannedField history = with(planned("Why did you leave?", "text"), false);
+  history.historySection = "work";
+  PlannedField sensitive = with(planned("Are you a protected veteran?", "select"), false);
+  sensitive.reason = "This question asks for sensitive personal information. Answer it on the site.";
+  const struct {
+    const char* name;
+    PlannedField field;
+    bool left;
+    bool consent;
+  } cases[] = {
+      {"optional salary", with(planned("Desired Salary", "text"), false), true, false},
+      {"optional why us", with(planned("Why do you want to join Saltmarsh?", "textarea"), std::nullopt), true, false},
+      {"optional question mark", with(planned("Anything else we should know? *", "textarea"), false), true, false},
+      {"required consent", with(planned("I certify that the information above is true", "checkbox"), true), true, true},
+      {"optional consent", with(planned("I agree to receive job alerts", "checkbox"), false), false, false},
+      {"ticked consent", with(planned("I agree to the terms", "checkbox"), true, "Yes"), false, false},
+      {"optional detail", with(planned("Middle Name", "text"), false), false, false},
+      {"optional link", with(planned("LinkedIn Profile", "url"), false), false, false},
+      {"answered salary", with(planned("Desired Salary", "text"), false, "$120,000"), false, false},
+      {"required salary", with(planned("Desired Salary", "text"), true), false, false},
+      {"history part", history, false, false},
+      {"sensitive", sensitive, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AutoApplyQuestion::leftToTheApplicant(c.field), c.left);
+    EXPECT_EQ(AutoApplyQuestion::asksConsent(c.field), c.consent);
+  }
+}
+
 // Tests the scanned comboboxes whose choices are read before planning.
 TEST(AutoApplyQuestionRules, ReviewedChoiceCatalogNeedsAnOptionlessCombobox) {
   const std::set<std::string> questions = {"preferred location"};

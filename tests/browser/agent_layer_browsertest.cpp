@@ -111,6 +111,73 @@ TEST_F(AgentLayerTest, FrameScanResultsAreAcceptedOnlyFromTheRightFrame) {
   EXPECT_EQ(browser_->form().plan.get()->planned.size(), 1u);
 }
 
+// A framed application step that asks nothing (a résumé-only step, a review step) is its step: the
+// frame's empty answer that says so is planned with nothing to answer at once, where an empty answer
+// that does not say so leaves the scan waiting.
+TEST_F(AgentLayerTest, AFramedStepWithoutQuestionsIsPlannedWithNothingToAnswer) {
+  load(browser_, site(kFrames));
+  const FrameInfo ats = frameOf(browser_, "boards.greenhouse.io");
+  awaitScan("req-step");
+  json step = scanResult("req-step", json::array());
+  step["stepWithoutQuestions"] = true;
+  postAndSettle(ats, step);
+  EXPECT_EQ(browser_->form().assistState->kind, Case::planned);
+  ASSERT_TRUE(browser_->applicationFrame);
+  EXPECT_TRUE(browser_->applicationFrame->sameFrame(ats));
+  EXPECT_TRUE(browser_->form().scannedFields.empty());
+  ASSERT_TRUE(browser_->form().plan.get());
+  EXPECT_TRUE(browser_->form().plan.get()->planned.empty());
+}
+
+// Tests that a frame's answer that it shows a step asking nothing waits for the other frames the
+// request asked: one of them answering with fields is the application and its fields are planned,
+// whichever answered first; when none has fields, the quiet frame's step is planned with nothing
+// to answer once the last has answered.
+TEST_F(AgentLayerTest, AQuietFrameIsTheStepOnlyWhenNoOtherFrameAnswersWithFields) {
+  struct Order {
+    const char* name;
+    bool quietFirst;
+    bool otherHasFields;
+  };
+  const Order orders[] = {
+      {"the quiet frame answers first", true, true},
+      {"the form frame answers first", false, true},
+      {"no frame has fields", true, false},
+  };
+  int request = 0;
+  for (const auto& c : orders) {
+    SCOPED_TRACE(c.name);
+    load(browser_, site(kFrames));
+    const FrameInfo ats = frameOf(browser_, "boards.greenhouse.io");
+    run(browser_,
+        "const frame = document.createElement('iframe');"
+        "frame.src = 'http://boards.greenhouse.io/embed/job_app/index.html?for=second';"
+        "document.body.append(frame); return true;");
+    const FrameInfo form = frameOf(browser_, "for=second");
+    const std::string id = "req-quiet-" + std::to_string(++request);
+    browser_->form().awaitFrameScanResults(id, true);
+    browser_->form().assistState = ApplicationForm::AssistState::scanning();
+    browser_->form().expectFrameScanAnswers(2);
+    if (c.otherHasFields) queuePlan();
+    json quiet = scanResult(id, json::array());
+    quiet["stepWithoutQuestions"] = true;
+    const json other = c.otherHasFields ? scanResult(id) : scanResult(id, json::array());
+    if (c.quietFirst) {
+      postAndSettle(ats, quiet);
+      EXPECT_EQ(browser_->form().assistState->kind, Case::scanning) << "the quiet frame was taken before the others answered";
+      postAndSettle(form, other);
+    } else {
+      postAndSettle(form, other);
+      postAndSettle(ats, quiet);
+    }
+    ASSERT_TRUE(waitUntil([&] { return browser_->form().assistState->kind == Case::planned; }));
+    ASSERT_TRUE(browser_->applicationFrame);
+    EXPECT_TRUE(browser_->applicationFrame->sameFrame(c.otherHasFields ? form : ats));
+    ASSERT_TRUE(browser_->form().plan.get());
+    EXPECT_EQ(browser_->form().plan.get()->planned.size(), c.otherHasFields ? 1u : 0u);
+  }
+}
+
 // Tests that a frame answering one scan request over and over starts one plan draft: the answers
 // that arrive while it is drafted start no second one.
 TEST_F(AgentLayerTest, RepeatedFrameScanResultsDraftOnePlan) {

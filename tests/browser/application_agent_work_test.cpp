@@ -417,6 +417,23 @@ TEST(ApplicationAgentWork, ADoneEndsTheRunAndOnlyAFinalReviewChecksThePage) {
             (Work::FinishReport{false, "Needs your attention before submission", {"Attach the résumé (cv.pdf)", "Phone"}}));
 }
 
+// The questions the page still leaves to the applicant are named with the finish, each once; an
+// optional one keeps a ready finish ready, a consent box left unticked makes it one that needs them.
+TEST(ApplicationAgentWork, TheRunsQuestionsAreNamedAndAConsentLeftUntickedIsNoReadyEnd) {
+  const PlannedField salary = field("s", "Desired Salary", false);
+  const PlannedField consent = field("c", "I certify that the information above is true", true, {}, "checkbox");
+  Work::FinishReport ready{true, Work::kReadyMessage, {}};
+  Work::nameQuestionsLeft(ready, {salary, salary});
+  EXPECT_EQ(ready, (Work::FinishReport{true, Work::kReadyMessage, {"Desired Salary"}}));
+  Work::nameQuestionsLeft(ready, {consent});
+  EXPECT_EQ(ready, (Work::FinishReport{false, Work::kNeedsAttentionMessage,
+                                       {"Desired Salary", "I certify that the information above is true"}}));
+  // A finish that already needs the applicant keeps its own message.
+  Work::FinishReport stuck{false, "Stuck.", {"Phone"}};
+  Work::nameQuestionsLeft(stuck, {consent});
+  EXPECT_EQ(stuck, (Work::FinishReport{false, "Stuck.", {"Phone", "I certify that the information above is true"}}));
+}
+
 TEST(ApplicationAgentWork, TheReviewCheckIsNeverAskedToSubmit) {
   FormField phone;
   phone.id = "f-phone";

@@ -324,8 +324,8 @@ TEST_F(SiteWidgetFill, HarvestsOracleCityChoicesFromASearchForTheApplicantsCity)
 
 // Tests an Oracle address section reported in page order: the pickers are driven country first,
 // each opened with a native click, searched with the native query and committed with a native click
-// on its one row; the state picker, re-rendered by the country's choice without its tag, is found
-// again by its id; and the site holds every value.
+// on its one row (a grid's cell or a listbox's option); the state picker, re-rendered by the
+// country's choice without its tag, is found again by its id; and the site holds every value.
 TEST_F(SiteWidgetFill, FillsOracleLocationPickers) {
   useInfo(json::object());
   open(kOracleAddress);
@@ -359,6 +359,14 @@ TEST_F(SiteWidgetFill, FillsOracleLocationPickers) {
   fillPlan({answer("country-input", "United States"), answer("city-input", "Austin")});
   EXPECT_EQ(message(), "Filled 1 approved field. Could not verify: City.");
   EXPECT_EQ(run(browser_, "return window.openingClicks;"), json({{"country", 1}, {"city", 1}}));
+
+  // A lookup that lists its results as a listbox's options, not a grid (a state's cities), is
+  // searched and its one row clicked the same way.
+  open(kOracleAddress);
+  run(browser_, "window.rowsAsOptions = true;");
+  fillPlan({answer("country-input", "United States"), answer("city-input", "Austin")});
+  EXPECT_EQ(counts(), (WidgetCounts{2, 2, 0})) << message();
+  EXPECT_EQ(run(browser_, "return window.committed;"), json({{"country", "United States"}, {"city", "Austin"}}));
 }
 
 // Tests the contact step of the Oracle application, whose location pickers the site's flow draws:

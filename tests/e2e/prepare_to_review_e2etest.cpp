@@ -141,6 +141,9 @@ struct Family {
     std::vector<std::pair<std::string, std::string>> answers;
   };
   std::vector<Stop> stops;
+  // The questions the ready run names as the applicant's though they keep nothing from being ready
+  // (an optional "why us" the applicant's data does not answer).
+  std::vector<std::string> questionsLeft = {};
   // The fixtureSiteVariant cookie of the site's host: its widgets drawn as real sites draw them
   // rather than as the kit does (empty: the kit's own).
   std::string variant = "";
@@ -679,6 +682,10 @@ TEST_P(PrepareToReview, PrepareFillsTheApplicationUpToItsReviewPage) {
   EXPECT_EQ(ended->message, readyMessage) << ::testing::PrintToString(ended->missing);
   EXPECT_EQ(shownTab()->preparation().preparationMessage.get(), readyMessage);
   EXPECT_NE(buttonTitled("Review in this browser"), nullptr) << seen();
+  for (const std::string& question : family.questionsLeft) {
+    EXPECT_TRUE(namesQuestion(*ended, question))
+        << question << " is not among the run's questions: " << ::testing::PrintToString(ended->missing);
+  }
 
   // ---- What the site received: the applicant's own values and résumé, and no submission ----
   const nlohmann::json seenBySite = record();
@@ -924,6 +931,9 @@ std::vector<Family> outsideFamilies() {
         }
       }
       family.stops.push_back(std::move(next));
+    }
+    for (const auto& question : field("questions_left", nlohmann::json::array())) {
+      if (question.is_string()) family.questionsLeft.push_back(question.get<std::string>());
     }
     all.push_back(std::move(family));
   }

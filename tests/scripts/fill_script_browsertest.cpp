@@ -603,38 +603,84 @@ TEST(FillScript, ANewerFillStopsTheOneThatIsWaiting) {
   EXPECT_EQ(outcome, json({"Preparation stopped", 2, json::array()}));
 }
 
-// Tests that a native list which loads its options only once an earlier choice of the same fill is
-// made (a state list drawn disabled, "Loading…" after the country is chosen, then filled with
-// "NC - North Carolina"-style options) is waited for and answered in that fill.
+// Tests that a list which opens only once an earlier choice of the same fill is made is waited for
+// and answered in that fill: a native state list drawn disabled, "Loading…" after the country is
+// chosen, then filled with "NC - North Carolina"-style options; and a state lookup drawn disabled
+// until the country is chosen, whose rows come from a places search a moment after the typing,
+// captioned "North Carolina (NC)" and carrying the code as their value. The site's own record of
+// the pick holds the state.
 TEST(FillScript, AListLoadedByAnEarlierChoiceIsAnsweredOnceItsOptionsCome) {
-  ScriptPage page;
-  page.open("jobs.example-careers.test/blank.html");
-  page.run(R"JS(
-    document.body.innerHTML = `<form>
-      <label for="country">Country</label><select id="country" name="country"><option value="">Select…</option>
-        <option value="CAN">Canada</option><option value="USA">United States of America</option></select>
-      <label for="state">State</label><select id="state" name="state" disabled><option value="">Select…</option></select>
-      </form>`;
-    const country = document.getElementById("country");
-    const state = document.getElementById("state");
-    country.addEventListener("change", () => {
-      state.disabled = true;
-      state.innerHTML = '<option value="">Loading…</option>';
-      setTimeout(() => {
-        state.innerHTML = '<option value="">Select…</option><option value="AZ">AZ - Arizona</option>' +
-          '<option value="NC">NC - North Carolina</option>';
-        state.disabled = false;
-      }, 900);
-    });
-    return true;
-  )JS");
-  const json fields = page.scan({{"eagerOptionDiscovery", false}});
-  const json plan = planFor(fields, {{"country", "United States of America"}, {"state", "North Carolina"}});
-  ASSERT_EQ(plan.size(), 2u) << fields.dump(1);
-  const json result = fill(page, plan, "attempt-1");
-  EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
-  EXPECT_EQ(page.run("return [document.getElementById('country').value, document.getElementById('state').value];"),
-            json({"USA", "NC"}));
+  struct Case {
+    const char* name;
+    const char* state;
+  };
+  const Case cases[] = {
+      {"a native list", R"(<select id="state" name="state" disabled><option value="">Select…</option></select>)"},
+      {"a lookup", R"(<input id="state" role="combobox" aria-expanded="false" aria-controls="state-list"
+                      aria-autocomplete="list" autocomplete="off" disabled><ul id="state-list" role="listbox" hidden></ul>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open("jobs.example-careers.test/blank.html");
+    page.run(R"JS(
+      document.body.innerHTML = `<form>
+        <label for="country">Country</label><select id="country" name="country"><option value="">Select…</option>
+          <option value="CAN">Canada</option><option value="USA">United States of America</option></select>
+        <label for="state">State</label>${markup}</form>`;
+      const country = document.getElementById("country");
+      const state = document.getElementById("state");
+      window.picked = "";
+      if (state.tagName === "SELECT") {
+        country.addEventListener("change", () => {
+          state.disabled = true;
+          state.innerHTML = '<option value="">Loading…</option>';
+          setTimeout(() => {
+            state.innerHTML = '<option value="">Select…</option><option value="AZ">AZ - Arizona</option>' +
+              '<option value="NC">NC - North Carolina</option>';
+            state.disabled = false;
+          }, 900);
+        });
+        return true;
+      }
+      const list = document.getElementById("state-list");
+      const regions = [["AZ", "Arizona"], ["NC", "North Carolina"], ["ND", "North Dakota"]];
+      const close = () => { list.hidden = true; state.setAttribute("aria-expanded", "false"); };
+      country.addEventListener("change", () => { window.picked = ""; state.value = ""; close(); state.disabled = !country.value; });
+      let asked = 0;
+      state.addEventListener("input", () => {
+        window.picked = "";
+        const typed = state.value.trim().toLowerCase();
+        const mine = ++asked;
+        setTimeout(() => {
+          if (mine !== asked || !typed) return;
+          list.innerHTML = regions.filter(([, name]) => name.toLowerCase().startsWith(typed))
+            .map(([code, name]) => `<li role="option" data-value="${code}">${name} (${code})</li>`).join("");
+          list.hidden = false;
+          state.setAttribute("aria-expanded", "true");
+        }, 500);
+      });
+      list.addEventListener("mousedown", (event) => event.preventDefault());
+      list.addEventListener("click", (event) => {
+        const row = event.target.closest("[role=option]");
+        if (!row) return;
+        window.picked = row.dataset.value;
+        state.value = row.textContent;
+        close();
+      });
+      return true;
+    )JS",
+             {{"markup", c.state}});
+    const json fields = page.scan({{"eagerOptionDiscovery", false}});
+    const json plan = planFor(fields, {{"country", "United States of America"}, {"State", "North Carolina"}});
+    ASSERT_EQ(plan.size(), 2u) << fields.dump(1);
+    const json result = fill(page, plan, "attempt-1");
+    EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
+    EXPECT_EQ(page.run("const state = document.getElementById('state');"
+                       "return [document.getElementById('country').value,"
+                       " state.tagName === 'SELECT' ? state.value : window.picked];"),
+              json({"USA", "NC"}));
+  }
 }
 
 // Tests that a Workday listbox button under a click layer of its own, whose list is appended to the
@@ -732,6 +778,372 @@ TEST(FillScript, AListOfSeveralChoicesTakesTheLinesItOffers) {
     EXPECT_EQ(result.at("filled"), c.filled) << result.dump(1);
     EXPECT_EQ(page.run("return [...document.getElementById('skills').selectedOptions].map((o) => o.value);"), c.chosen);
   }
+}
+
+// A token box (type an entry, press Enter: it becomes a token beside the box), drawn as real sites
+// draw it: a tokenizer whose suggestions Enter takes first (a camel-case "…Tokenizer" of "…Token"
+// spans), a tags input that takes the typed text (Bootstrap's "bootstrap-tagsinput" of "tag"
+// spans), and a plain box that says to press Enter. Each is read as a list and takes every line of
+// the answer as a token of its own: by the suggestion that is it ("SQL", not the "PostgreSQL" Enter
+// would take), else by Enter; an entry the box suggests only other entries for ("Agile Project
+// Management" for "Project Management") is left out, never replaced by one of them, and a token
+// already there that only holds the entry among other words ("Python (Django)") is not the entry.
+TEST(FillScript, ATokenBoxTakesEachLineAsAToken) {
+  struct Case {
+    const char* name;
+    const char* box;        // the box's markup, around an input#skills
+    bool suggests;          // the page lists suggestions as the box is typed into
+    const char* answer;
+    json tokens;
+    bool filled;
+    json before = json::array();  // the tokens the box holds when the fill comes
+  };
+  const char* tokenizer = R"(<div class="xyTokenizer" id="holder"><input id="skills" role="combobox" aria-controls="suggest"
+          aria-expanded="false" autocomplete="off"></div><div id="suggest" role="listbox" hidden></div>)";
+  const Case cases[] = {
+      {"a tokenizer with suggestions",
+       R"(<div class="xyTokenizer" id="holder"><input id="skills" role="combobox" aria-controls="suggest"
+          aria-expanded="false" autocomplete="off"></div><div id="suggest" role="listbox" hidden></div>)",
+       true, "Python\nSQL\nKubernetes", {"Python", "SQL", "Kubernetes"}, true},
+      {"a tokenizer suggesting only another entry",
+       R"(<div class="xyTokenizer" id="holder"><input id="skills" role="combobox" aria-controls="suggest"
+          aria-expanded="false" autocomplete="off"></div><div id="suggest" role="listbox" hidden></div>)",
+       true, "Python\nGo", {"Python"}, false},
+      {"a tokenizer suggesting longer entries of several words", tokenizer, true,
+       "Project Management\nMachine Learning\nGoogle Cloud", {"Google Cloud"}, false},
+      {"a tokenizer holding a longer entry", tokenizer, true, "Python", {"Python (Django)", "Python"}, true,
+       {"Python (Django)"}},
+      {"a tags input", R"(<div class="bootstrap-tagsinput" id="holder"><input id="skills" placeholder="Add a skill"></div>)",
+       false, "Go\nTerraform", {"Go", "Terraform"}, true},
+      {"a box that says to press Enter",
+       R"(<div id="holder"><input id="skills" placeholder="Type a skill and press Enter"></div>)", false, "Go",
+       {"Go"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open("jobs.example-careers.test/blank.html");
+    page.run(R"JS(
+      document.body.innerHTML = `<form><label for="skills">Skills</label>${box}<label for="city">City</label><input id="city"></form>`;
+      const input = document.getElementById("skills"), holder = document.getElementById("holder");
+      const suggest = document.getElementById("suggest");
+      const catalogue = ["Agile Project Management", "Apache Airflow", "Google Cloud", "Kubernetes",
+        "Machine Learning Engineering", "PostgreSQL", "Python", "Python (Django)", "SQL"];
+      window.tokens = [];
+      const add = (entry) => {
+        if (!window.tokens.includes(entry)) window.tokens.push(entry);
+        input.value = "";
+        if (suggest) suggest.hidden = true;
+        for (const old of holder.querySelectorAll(".xyToken,.tag")) old.remove();
+        for (const token of window.tokens) {
+          const span = document.createElement("span");
+          span.className = suggest ? "xyToken" : "tag label label-info";
+          span.innerHTML = `${token} <button type="button" aria-label="Remove ${token}">×</button>`;
+          holder.insertBefore(span, input);
+        }
+      };
+      for (const entry of before) add(entry);
+      if (suggests) {
+        input.addEventListener("input", () => {
+          const typed = input.value.trim().toLowerCase();
+          const hits = typed ? catalogue.filter((entry) => entry.toLowerCase().includes(typed)) : [];
+          setTimeout(() => {
+            suggest.innerHTML = hits.map((entry) => `<div role="option">${entry}</div>`).join("");
+            for (const row of suggest.querySelectorAll("[role=option]")) {
+              row.addEventListener("mousedown", (event) => { event.preventDefault(); add(row.textContent); });
+            }
+            suggest.hidden = !hits.length;
+          }, 200);
+        });
+      }
+      input.addEventListener("keydown", (event) => {
+        if (event.key !== "Enter") return;
+        event.preventDefault();
+        const first = suggest && !suggest.hidden && suggest.querySelector("[role=option]");
+        if (first) add(first.textContent);
+        else if (input.value.trim()) add(input.value.trim());
+      });
+      return true;
+    )JS", {{"box", c.box}, {"suggests", c.suggests}, {"before", c.before}});
+    const json fields = page.scan({{"eagerOptionDiscovery", false}});
+    const json plan = planFor(fields, {{"Skills", c.answer}});
+    ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+    EXPECT_EQ(plan[0].at("type"), "token-list");
+    const json result = fill(page, plan, "attempt-1");
+    EXPECT_EQ(result.at("filled"), c.filled ? 1 : 0) << result.dump(1);
+    EXPECT_EQ(page.run("return window.tokens;"), c.tokens);
+    EXPECT_EQ(page.run("return document.getElementById('skills').value;"), "") << "no typed text is left in the box";
+  }
+}
+
+// Tests that a plain box whose words say to separate its entries by commas keeps them as one text:
+// it is no token box, and the answer's entries go into it joined by commas, not typed one by one
+// and emptied when no token comes.
+TEST(FillScript, ABoxSayingToSeparateByCommasKeepsOneText) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    document.body.innerHTML = `<form><label for="skills">Skills</label>
+      <input id="skills" placeholder="List your skills, separated by commas"></form>`;
+    return true;
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json plan = planFor(fields, {{"Skills", "Python, Go"}});
+  ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+  EXPECT_NE(plan[0].at("type"), "token-list");
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("filled"), 1) << result.dump(1);
+  EXPECT_EQ(page.run("return document.getElementById('skills').value;"), "Python, Go");
+}
+
+// Tests that a picker that keeps several choices and draws its options only once it opens (a
+// skills multi-select) is read as a list of several choices with those options, and that an answer
+// of several lines is picked line by line, each pick a chip beside the box the site keeps: whether
+// the picker's frame says it is a multi-select or only its open list does (aria-multiselectable).
+// A picker that keeps one choice takes no answer of several lines and is left as it was.
+TEST(FillScript, APickerOfSeveralChoicesTakesEachLineOfTheAnswerAsAPick) {
+  struct Case {
+    const char* name;
+    const char* frame;  // the class of the box's frame
+    bool listSaysSeveral;
+    const char* type;
+    int filled;
+    json chips;
+  };
+  const Case cases[] = {
+      {"a frame marked as a multi-select", "values values--is-multi", false, "select-multiple", 1, {"Python", "Go (Golang)"}},
+      {"a list that says it keeps several", "values", true, "select-multiple", 1, {"Python", "Go (Golang)"}},
+      {"a picker of one choice", "values", false, "combobox", 0, json::array()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptPage page;
+    page.open("jobs.example-careers.test/blank.html");
+    page.run(R"JS(
+      document.body.innerHTML = `<form><label id="tools-label" for="tools">Which of these have you used in production?</label>
+        <div class="picker"><div class="${frame}"><input id="tools" role="combobox" aria-expanded="false"
+          aria-autocomplete="list" autocomplete="off" aria-labelledby="tools-label"></div></div>
+        <input type="hidden" name="tools" id="tools-kept"></form>`;
+      const input = document.getElementById("tools");
+      const values = input.parentElement;
+      const kept = document.getElementById("tools-kept");
+      const all = ["Java", "Python", "Go (Golang)", "Apache Spark"];
+      const chosen = [];
+      let list = null;
+      const close = () => { list?.remove(); list = null; input.setAttribute("aria-expanded", "false"); input.removeAttribute("aria-controls"); };
+      const draw = () => {
+        const typed = input.value.trim().toLowerCase();
+        const offered = all.filter((name) => !chosen.includes(name) && name.toLowerCase().includes(typed));
+        list.innerHTML = offered.map((name) => `<div role="option">${name}</div>`).join("") || "<div>No options</div>";
+      };
+      const open = () => {
+        if (list) return;
+        list = document.createElement("div");
+        list.id = "tools-list";
+        list.setAttribute("role", "listbox");
+        list.setAttribute("aria-multiselectable", String(listSaysSeveral));
+        values.parentElement.append(list);
+        input.setAttribute("aria-expanded", "true");
+        input.setAttribute("aria-controls", "tools-list");
+        list.addEventListener("mousedown", (event) => event.preventDefault());
+        list.addEventListener("click", (event) => {
+          const row = event.target.closest("[role=option]");
+          if (!row) return;
+          if (!values.className.includes("multi") && !listSaysSeveral) chosen.length = 0;
+          chosen.push(row.textContent);
+          for (const chip of values.querySelectorAll(".chip")) chip.remove();
+          for (const name of chosen) input.insertAdjacentHTML("beforebegin",
+            `<span class="chip">${name}<button type="button" aria-label="Remove ${name}">×</button></span>`);
+          kept.value = chosen.join(",");
+          input.value = "";
+          close();
+        });
+        draw();
+      };
+      input.addEventListener("mousedown", open);
+      input.addEventListener("input", () => { open(); draw(); });
+      input.addEventListener("blur", () => { input.value = ""; close(); });
+      input.addEventListener("keydown", (event) => { if (event.key === "Escape") close(); });
+      return true;
+    )JS",
+             {{"frame", c.frame}, {"listSaysSeveral", c.listSaysSeveral}});
+    const json fields = page.scan();
+    const json plan = planFor(fields, {{"Which of these have you used in production?", "Python\nGo"}});
+    ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+    EXPECT_EQ(plan[0].at("type"), c.type) << fields.dump(1);
+    EXPECT_EQ(plan[0].at("options").size(), 4u) << fields.dump(1);
+    const json result = fill(page, plan, "attempt-1");
+    EXPECT_EQ(result.at("filled"), c.filled) << result.dump(1);
+    EXPECT_EQ(page.run("const kept = document.getElementById('tools-kept').value; return kept ? kept.split(',') : [];"),
+              c.chips);
+    EXPECT_EQ(page.run("return document.getElementById('tools').value;"), "");
+  }
+}
+
+// Tests that a phone's country picker drawn as a flag button inside the phone box's frame, its
+// name saying its state rather than a question, is read as the phone's country code, and that its
+// list, appended at the end of the page with a search box, takes the applicant's country: the
+// button then shows the code it dials and the site keeps the country. A country the list does not
+// offer leaves the picker as it was, its list closed, and is the applicant's to answer. Where the
+// list shows several countries dialing the code (its search filters nothing), the code the button
+// shows is no proof: the country must be the one the button names, and a site that keeps another
+// country of the same code has not taken the answer.
+TEST(FillScript, APhonesCountryButtonBesideItsBoxTakesTheCountry) {
+  struct Case {
+    const char* name;
+    const char* answer;
+    json failed;
+    json shown;  // the country the site keeps, the code the button shows, whether its list is open
+    bool filters = true;  // the list's search keeps only the countries it names
+    bool keepsLastOfCode = false;  // the site keeps the last country dialing the picked code
+  };
+  const Case cases[] = {
+      {"No country selected", "United States", json::array(), {"us", "+1", false}},
+      {"Select country for phone number", "United States", json::array(), {"us", "+1", false}},
+      {"Phone country code: none selected", "United States", json::array(), {"us", "+1", false}},
+      {"No country selected", "Portugal", {"Phone country code"}, {"", "🌐", false}},
+      {"No country selected", "United States", json::array(), {"us", "+1", false}, false},
+      {"No country selected", "United States", {"Phone country code"}, {"ca", "+1", false}, false, true},
+  };
+  for (const Case& c : cases) {
+    const char* name = c.name;
+    SCOPED_TRACE(std::string(name) + " / " + c.answer);
+    ScriptPage page;
+    page.open("jobs.example-careers.test/blank.html");
+    page.run(R"JS(
+      document.body.innerHTML = `<form><div class="field"><label for="phone">Phone</label>
+        <div class="tel"><div class="tel__country"><button type="button" id="code" role="combobox" aria-haspopup="listbox"
+          aria-expanded="false" aria-controls="code-dropdown" aria-label="${name}"><span id="dial">🌐</span> ▾</button></div>
+        <input id="phone" name="phone" type="tel" autocomplete="tel-national"></div>
+        <input type="hidden" id="phone-country" name="phone_country"></div></form>`;
+      const button = document.getElementById("code");
+      const countries = [["us", "United States", "1"], ["ca", "Canada", "1"], ["gb", "United Kingdom", "44"]];
+      let dropdown = null;
+      const close = () => { dropdown?.remove(); dropdown = null; button.setAttribute("aria-expanded", "false"); };
+      button.addEventListener("click", () => {
+        if (dropdown) return close();
+        dropdown = document.createElement("div");
+        dropdown.id = "code-dropdown";
+        dropdown.innerHTML = `<input type="search" role="combobox" aria-label="Search" aria-controls="code-list">
+          <ul id="code-list" role="listbox"></ul>`;
+        document.body.append(dropdown);
+        button.setAttribute("aria-expanded", "true");
+        const search = dropdown.querySelector("input");
+        const list = dropdown.querySelector("ul");
+        const draw = () => {
+          const typed = search.value.trim().toLowerCase();
+          list.innerHTML = countries.filter(([, country]) => !filters || country.toLowerCase().startsWith(typed))
+            .map(([iso, country, dial]) => `<li role="option" data-code="${iso}" data-dial-code="${dial}">${country} +${dial}</li>`).join("");
+        };
+        search.addEventListener("input", draw);
+        search.addEventListener("keydown", (event) => { if (event.key === "Escape") close(); });
+        setTimeout(() => search.focus(), 0);
+        list.addEventListener("click", (event) => {
+          let row = event.target.closest("[role=option]");
+          if (!row) return;
+          if (keepsLastOfCode) row = [...list.children].filter((other) => other.dataset.dialCode === row.dataset.dialCode).pop();
+          document.getElementById("phone-country").value = row.dataset.code;
+          document.getElementById("dial").textContent = `+${row.dataset.dialCode}`;
+          button.setAttribute("aria-label", `Phone country code: ${row.textContent}`);
+          close();
+        });
+        draw();
+      });
+      return true;
+    )JS",
+             {{"name", name}, {"filters", c.filters}, {"keepsLastOfCode", c.keepsLastOfCode}});
+    const json fields = page.scan();
+    const json* code = nullptr;
+    for (const auto& field : fields) {
+      if (field.value("tag", "") == "button") code = &field;
+    }
+    ASSERT_NE(code, nullptr) << fields.dump(1);
+    EXPECT_EQ(code->at("type"), "phone-country-code") << code->dump();
+    const json plan = json::array({{{"id", code->at("id")}, {"label", code->at("label")}, {"type", code->at("type")},
+                                    {"value", c.answer}}});
+    const json result = fill(page, plan, "attempt-1");
+    EXPECT_EQ(result.at("failed"), c.failed) << result.dump(1);
+    EXPECT_EQ(page.run("return [document.getElementById('phone-country').value, document.getElementById('dial').textContent,"
+                       " !!document.getElementById('code-dropdown')];"),
+              c.shown);
+  }
+}
+
+// Tests the pickers drawn over a list kept out of sight (select2's way): an offscreen entry box
+// named by the caption its face shows ("Select a Degree", then the choice), the site's own <select>
+// (or a hidden field) offscreen beside it, and a drop with a search box and its results appended to
+// the end of the page over a full-window mask. Each picker is one question, asked by its label; the
+// answer is searched and picked in the drop, the face then shows it, the site's list holds it, and
+// no mask is left over the page.
+TEST(FillScript, APickerOverAListKeptOutOfSightIsAskedByItsLabelAndPickedInItsDrop) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    document.body.innerHTML = `<style>.offscreen{position:absolute;clip:rect(0 0 0 0);width:1px;height:1px;overflow:hidden;border:0;padding:0}
+      .mask{position:fixed;inset:0;opacity:0;z-index:9998}.drop{position:absolute;z-index:9999;background:#fff;width:300px}</style>
+      <form>${[["degree", "Degree", "Select a Degree", true], ["school", "School", "Select a School", false]].map(([id, label, caption, listed]) => `
+        <div class="field"><label for="${id}-entry">${label}</label>
+          <div class="picker" id="${id}-picker"><a href="javascript:void(0)" class="face"><span id="${id}-chosen">${caption}</span> ▾</a>
+            <input id="${id}-entry" class="offscreen" type="text" role="button" aria-haspopup="true" aria-labelledby="${id}-chosen"></div>
+          ${listed ? `<select id="${id}" name="${id}" class="offscreen" tabindex="-1"><option value=""></option>
+            <option>Bachelor's Degree</option><option>Master's Degree</option><option>Other</option></select>`
+                   : `<input type="hidden" id="${id}" name="${id}">`}</div>`).join("")}</form>`;
+    const rows = { degree: ["Bachelor's Degree", "Master's Degree", "Other"],
+                   school: ["Appalachian State University", "North Carolina State University", "Other"] };
+    for (const id of ["degree", "school"]) {
+      const store = document.getElementById(id);
+      const chosen = document.getElementById(`${id}-chosen`);
+      const caption = chosen.textContent;
+      const set = (value) => { store.value = value; chosen.textContent = value || caption; };
+      if (store.tagName === "SELECT") store.addEventListener("change", () => set(store.value));
+      const open = (typed) => {
+        const mask = document.createElement("div");
+        mask.className = "mask";
+        const drop = document.createElement("div");
+        drop.className = "drop";
+        drop.innerHTML = `<input type="text" role="combobox" aria-expanded="true" aria-owns="${id}-results"><ul id="${id}-results" role="listbox"></ul>`;
+        document.body.append(mask, drop);
+        const search = drop.querySelector("input");
+        const list = drop.querySelector("ul");
+        const close = () => { mask.remove(); drop.remove(); };
+        mask.addEventListener("mousedown", (event) => { event.preventDefault(); close(); });
+        const draw = () => {
+          const query = search.value.trim().toLowerCase();
+          list.innerHTML = rows[id].filter((row) => row.toLowerCase().includes(query) || row === "Other")
+            .map((row) => `<li><div role="option">${row}</div></li>`).join("");
+          for (const row of list.querySelectorAll("li")) {
+            row.addEventListener("mouseup", () => { set(row.textContent); close(); });
+          }
+        };
+        search.addEventListener("input", draw);
+        search.addEventListener("keydown", (event) => { if (event.key === "Escape") close(); });
+        search.value = typed;
+        draw();
+        setTimeout(() => search.focus(), 0);
+      };
+      document.querySelector(`#${id}-picker .face`).addEventListener("mousedown", (event) => { event.preventDefault(); open(""); });
+      const entry = document.getElementById(`${id}-entry`);
+      entry.addEventListener("input", () => { const typed = entry.value; entry.value = ""; open(typed); });
+    }
+    return true;
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  ASSERT_EQ(fields.size(), 2u) << fields.dump(1);
+  EXPECT_EQ(fields[0].at("label"), "Degree") << fields.dump(1);
+  EXPECT_EQ(fields[1].at("label"), "School") << fields.dump(1);
+  const json plan = planFor(fields, {{"Degree", "Master's Degree"}, {"School", "North Carolina State University"}});
+  ASSERT_EQ(plan.size(), 2u) << fields.dump(1);
+  const json result = fill(page, plan, "attempt-1");
+  EXPECT_EQ(result.at("failed"), json::array()) << result.dump(1);
+  EXPECT_EQ(result.at("filled"), 2) << result.dump(1);
+  EXPECT_EQ(page.run(R"JS(return {
+      degree: document.getElementById("degree").value, school: document.getElementById("school").value,
+      faces: [...document.querySelectorAll(".face span")].map((face) => face.textContent),
+      masks: document.querySelectorAll(".mask").length };)JS"),
+            json({{"degree", "Master's Degree"},
+                  {"school", "North Carolina State University"},
+                  {"faces", {"Master's Degree", "North Carolina State University"}},
+                  {"masks", 0}}));
 }
 
 // Tests that a fill waiting on the page for a search list that has not answered ends that wait as

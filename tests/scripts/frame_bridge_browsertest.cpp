@@ -43,7 +43,7 @@ TEST(FrameBridge, OnlyTheEmbeddedGreenhouseApplicationIsAskedByItsOrigin) {
   ScriptPage page({.cursor = false, .bridge = true});
   page.open(kCareersPage);
   page.run(kRecordFramePosts);
-  EXPECT_EQ(page.run("return " + requestFrameScanScript(), {{"requestID", "scan-7"}}), true);
+  EXPECT_EQ(page.run("return " + requestFrameScanScript(), {{"requestID", "scan-7"}}), 1);
   EXPECT_EQ(page.run("return window.__posted;"),
             json::array({{{"frame", "Greenhouse Job Board"}, {"type", "vorn-apply-scan-frame"}, {"requestID", "scan-7"},
                           {"eager", true}, {"targetOrigin", "https://boards.greenhouse.io"}}}));
@@ -84,7 +84,7 @@ TEST(FrameBridge, AnEmbeddedApplicationScansItselfAndAnswersTheApplication) {
   ScriptPage page({.cursor = true, .bridge = true});
   page.open(kCareersPagePlainFrame);
   page.browser().waitForFrame("boards.greenhouse.io");
-  EXPECT_EQ(page.run("return " + requestFrameScanScript(), {{"requestID", "scan-1"}}), true);
+  EXPECT_EQ(page.run("return " + requestFrameScanScript(), {{"requestID", "scan-1"}}), 1);
   const auto answer = page.waitForMessage([](const PageMessage& m) { return isScanAnswer(m, "scan-1"); }, 60s);
   ASSERT_TRUE(answer);
   ASSERT_EQ(answer->body.at("type"), "frame-scan-result") << answer->body.dump();
@@ -184,15 +184,48 @@ TEST(FrameBridge, AFramesThenOnEveryArrayChoosesNoScanResultAndHoldsNoScan) {
   }
 }
 
+// Tests that an application frame with no fields is a step that asks nothing only when a control's
+// whole caption moves the step on: "Next job", "Continue with LinkedIn" and "Review our policy"
+// move no step of the application on.
+TEST(FrameBridge, AFrameWithoutFieldsIsAStepOnlyByAControlThatMovesTheStepOn) {
+  struct Case {
+    const char* caption;
+    bool step;
+  };
+  const Case cases[] = {
+      {"Next", true},
+      {"Save and continue", true},
+      {"Review your application", true},
+      {"Next job", false},
+      {"Continue with LinkedIn", false},
+      {"Review our policy", false},
+  };
+  ScriptPage page({.cursor = false, .bridge = true});
+  page.open(kCareersPagePlainFrame);
+  const FrameInfo frame = page.browser().waitForFrame("boards.greenhouse.io");
+  int request = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    page.browser().call(frame, "document.body.innerHTML = `<main><button type=\"button\">${caption}</button></main>`; return true;",
+                        {{"caption", c.caption}});
+    const std::string id = "quiet-" + std::to_string(++request);
+    EXPECT_EQ(page.run("return " + requestFrameScanScript(), {{"requestID", id}}), 1);
+    const auto answer = page.waitForMessage([&](const PageMessage& m) { return isScanAnswer(m, id); }, 30s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body.at("fields"), json::array()) << answer->body.dump();
+    EXPECT_EQ(answer->body.at("stepWithoutQuestions"), c.step) << answer->body.dump();
+  }
+}
+
 TEST(FrameBridge, AnICIMSJobFrameWithOnlyItsApplyLinkAsksForNavigation) {
   ScriptPage page({.cursor = false, .bridge = true});
   page.open("careers.acme-analytics.test/openings/");
   const FrameInfo jobFrame = page.browser().waitForFrame("icims.com/jobs/5521");
-  EXPECT_EQ(page.run("return " + requestFrameScanScript(), {{"requestID", "icims"}}), true);
+  EXPECT_EQ(page.run("return " + requestFrameScanScript(), {{"requestID", "icims"}}), 1);
   const auto answer = page.waitForMessage([](const PageMessage& m) { return isScanAnswer(m, "icims"); }, 30s);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->body, json({{"type", "frame-scan-result"}, {"requestID", "icims"}, {"fields", json::array()},
-                                {"applicationNavigation", true}}));
+                                {"applicationNavigation", true}, {"stepWithoutQuestions", false}}));
 
   // The same link on a page that is not a job page does not count.
   struct Case {

@@ -232,6 +232,10 @@ TEST(MissingAutoApplyAnswers, ListsUnansweredDueAndInvalidFields) {
   // A code picker showing what it holds, not a code: listed.
   EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}),
             json::array({"f-last", "f-sponsor", "f-gender", "f-mail2", "f-code"}));
+  // Asked for every field given, the empty optional salary is listed too; the answered first name
+  // is not.
+  EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}, {"everyFieldDue", true}}),
+            json::array({"f-last", "f-sponsor", "f-salary", "f-gender", "f-mail2", "f-code"}));
 
   page.run("document.getElementById('current').checked = true;"
            "document.getElementById('last_name').value = 'Lovelace';"
@@ -241,8 +245,9 @@ TEST(MissingAutoApplyAnswers, ListsUnansweredDueAndInvalidFields) {
            "document.getElementById('code').textContent = '+44 (UK)';");
   // A code picker showing another country's code: still listed.
   EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array({"f-current", "f-code"}));
-  // Showing the planned country's code, or the country itself: held.
-  for (const char* shown : {"+1 (US)", "United States +1", "United States"}) {
+  // Showing the planned country's code, or the country itself, also beside the caption's arrow or
+  // flag: held.
+  for (const char* shown : {"+1 (US)", "United States +1", "United States", "US +1 ▾", "🇺🇸 +1"}) {
     SCOPED_TRACE(shown);
     page.run("document.getElementById('code').textContent = shown;", {{"shown", shown}});
     EXPECT_EQ(page.run(missingAutoApplyAnswersScript(), {{"fields", planned}}), json::array({"f-current"}));

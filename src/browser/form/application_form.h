@@ -77,12 +77,23 @@ class ApplicationForm : public BrowserComponent {
   // An application frame's answer to the current scan request, already checked by the tab's
   // message routing (`frame` is on an application host): the frame becomes the application frame
   // and its fields are drafted into the plan in a task of their own, one request at a time;
-  // `navigates` (no fields, the frame moves on to its application) plans nothing to answer.
-  void takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool navigates);
+  // `withoutQuestions` (no fields: the frame moves on to its application, or shows a step that asks
+  // nothing) plans nothing to answer.
+  void takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool withoutQuestions);
+  // An application frame's answer that it shows a step asking nothing (no fields, and a control
+  // that moves the step on): taken only when no other frame asked answers the same request with
+  // fields, so it waits until every frame asked has answered (at once when their number is not
+  // known).
+  void takeQuietFrameScanResult(const FrameInfo& frame);
+  // One frame's answer to the current scan request heard, whatever it says or whether it is taken.
+  void heardFrameScanAnswer();
   // Makes `requestID` the current scan request and opens the questions its "frame-scan-result"
   // and "frame-scan-error" answer (one of each from each embedded frame's document); the frames
-  // are asked after this. The last request's questions close.
-  void awaitFrameScanResults(const std::string& requestID);
+  // are asked after this. The last request's questions close. With `framesCounted`, a quiet
+  // frame's answer waits for `expectFrameScanAnswers`.
+  void awaitFrameScanResults(const std::string& requestID, bool framesCounted = false);
+  // The number of frames the current scan request asked.
+  void expectFrameScanAnswers(int frames);
   // One descriptor per field of the last scan, sorted; equal lists mean the same questions.
   [[nodiscard]] std::vector<std::string> semanticScannedFieldSignature() const;
   // Records a scan stage's outcome with the tab's diagnostics; the agent's embedded form scan
@@ -127,6 +138,9 @@ class ApplicationForm : public BrowserComponent {
   // Script and page errors are thrown, and so is an answer of the page that is no list of
   // identifiers (it cannot tell that nothing is missing).
   Task<std::vector<PlannedField>> missingAutoApplyQuestions();
+  // The manual fields the run names as its questions whatever their requiredness
+  // (AutoApplyQuestion::leftToTheApplicant) that the page still shows unanswered, in plan order.
+  Task<std::vector<PlannedField>> questionsLeftToTheApplicant();
   // What one saved-Context recovery found: whether answers were laid into the plan, the field ids
   // this call's planner request answered, and the ids of questions the planner could not be asked.
   struct SavedContextRecovery {
@@ -198,6 +212,13 @@ class ApplicationForm : public BrowserComponent {
   // An embedded frame asked by the current scan request reported that its scan failed; the scan
   // still waits for another frame's answer, until its deadline.
   bool frameScanFailed_ = false;
+  // The frames the current scan request asked (unknown until the request says), the answers heard
+  // from them, and the first frame that answered it shows a step asking nothing.
+  std::optional<int> frameAnswersAwaited_;
+  int frameAnswersHeard_ = 0;
+  std::optional<FrameInfo> quietFrame_;
+  // Takes the quiet frame's answer when every frame asked has answered without fields.
+  void settleQuietFrame(bool whatever = false);
 };
 
 }  // namespace tavix

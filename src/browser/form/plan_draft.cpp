@@ -4,6 +4,7 @@
 // date parts a partly answered date needs, consent checkboxes) before the plan, the scanned fields and fresh answer drafts are published together.
 // Also an application frame's scan result: the frame it names becomes the application frame and
 // its fields are drafted, one scan request at a time.
+#include <limits>
 #include <set>
 
 #include "answers/auto_apply_question.h"
@@ -110,22 +111,51 @@ Task<void> ApplicationForm::draftPlan(json::Json rawFields, bool contextOnly) {
   }
 }
 
-void ApplicationForm::awaitFrameScanResults(const std::string& requestID) {
+void ApplicationForm::awaitFrameScanResults(const std::string& requestID, bool framesCounted) {
   scanRequestID = requestID;
   frameScanFailed_ = false;
+  frameAnswersAwaited_ = framesCounted ? std::optional<int>(std::numeric_limits<int>::max()) : std::nullopt;
+  frameAnswersHeard_ = 0;
+  quietFrame_.reset();
   frameScanQuestion_ = browser().webFrames().ask(browser::frameScanQuestion(requestID));
   frameScanErrorQuestion_ = browser().webFrames().ask(browser::frameScanErrorQuestion(requestID));
 }
 
-void ApplicationForm::takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool navigates) {
+void ApplicationForm::expectFrameScanAnswers(int frames) {
+  frameAnswersAwaited_ = frames;
+  settleQuietFrame();
+}
+
+void ApplicationForm::heardFrameScanAnswer() {
+  ++frameAnswersHeard_;
+  settleQuietFrame();
+}
+
+void ApplicationForm::takeQuietFrameScanResult(const FrameInfo& frame) {
+  if (draftingScanRequest_ == scanRequestID) return;
+  if (!quietFrame_) quietFrame_ = frame;
+  settleQuietFrame();
+}
+
+void ApplicationForm::settleQuietFrame(bool whatever) {
+  if (!quietFrame_ || assistState->kind != AssistState::Case::scanning) return;
+  if (!whatever && frameAnswersAwaited_ && frameAnswersHeard_ < *frameAnswersAwaited_) return;
+  const FrameInfo frame = *quietFrame_;
+  quietFrame_.reset();
+  takeFrameScanResult(json::Json::array(), frame, true);
+}
+
+void ApplicationForm::takeFrameScanResult(json::Json fields, const FrameInfo& frame, bool withoutQuestions) {
   // The result being drafted stays the application's; another frame's answer to the same
   // request starts no second draft.
   if (draftingScanRequest_ == scanRequestID) return;
+  // A frame that answers with fields is the application, whatever a quiet frame said.
+  if (!withoutQuestions) quietFrame_.reset();
 
   planUsesEmbeddedFrame = true;
   browser().applicationFrame = frame;
   browser().applicationFrameURL = frame.url;
-  if (navigates) {
+  if (withoutQuestions) {
     scannedFields.clear();
     answerDrafts = std::map<std::string, std::string>{};
     plan = FieldPlan{};

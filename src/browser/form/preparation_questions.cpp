@@ -43,6 +43,28 @@ Task<std::vector<PlannedField>> ApplicationForm::missingAutoApplyQuestions() {
   co_return candidates;
 }
 
+Task<std::vector<PlannedField>> ApplicationForm::questionsLeftToTheApplicant() {
+  auto self = browser().shared_from_this();
+  std::vector<PlannedField> candidates;
+  if (const auto& current = plan.get()) {
+    for (const PlannedField& field : current->manual) {
+      if (AutoApplyQuestion::leftToTheApplicant(field)) candidates.push_back(field);
+    }
+  }
+  if (candidates.empty()) co_return candidates;
+  json::Json fields = json::Json::array();
+  for (const auto& field : candidates) fields.push_back(field.toJson());
+  json::Json arguments = json::Json::object();
+  arguments["fields"] = std::move(fields);
+  arguments["everyFieldDue"] = true;
+  const json::Json result =
+      co_await browser().callInApplicationFrame(scripts::missingAutoApplyAnswersScript(), std::move(arguments));
+  const std::optional<std::set<std::string>> missing = ApplicationQuestionRecovery::reportedMissingIDs(result);
+  if (!missing) throw DesktopServiceError::server(kUnreadableMissingQuestions);
+  std::erase_if(candidates, [&](const PlannedField& field) { return !missing->contains(field.id); });
+  co_return candidates;
+}
+
 Task<ApplicationForm::SavedContextRecovery> ApplicationForm::recoverSavedContext(
     std::vector<PlannedField> unanswered, ApplicationQuestionRecovery::ContextSearch& search,
     std::function<void()> check) {

@@ -211,12 +211,16 @@ Task<void> ApplicationForm::scanAndPlan(bool contextOnly, std::optional<bool> di
     json::Json askArguments = json::Json::object();
     askArguments["requestID"] = requestID;
     askArguments["eagerOptionDiscovery"] = eagerOptionDiscovery;
-    awaitFrameScanResults(requestID);
+    awaitFrameScanResults(requestID, true);
     const json::Json asked = co_await readBefore(
         readDeadline, browser().callInMainFrame("return " + requestFrameScanScript(), std::move(askArguments)));
     if (!scanIsCurrent(revision, requestID)) co_return;
-    // An application frame answers with "frame-scan-result", drafted by the message handler.
-    if (asked == true) co_return;
+    // An application frame answers with "frame-scan-result", drafted by the message handler; each
+    // frame asked answers once.
+    if (asked.is_number_integer() && asked.get<int>() > 0) {
+      expectFrameScanAnswers(asked.get<int>());
+      co_return;
+    }
     if (preparation().isPreparingApplication.get()) {
       throw DesktopServiceError::server("Open the application form before preparing it. No fields were found on this page.");
     }
@@ -293,6 +297,11 @@ Task<bool> ApplicationForm::scanningPastDeadline(std::chrono::steady_clock::time
 }
 
 void ApplicationForm::failUnfinishedScan() {
+  // A frame asked that never answered leaves the quiet frame's step the one there is.
+  if (quietFrame_ && assistState->kind == AssistState::Case::scanning) {
+    settleQuietFrame(true);
+    if (assistState->kind == AssistState::Case::planned) return;
+  }
   recordScanDiagnostic(nativeScanStage, "timedOut");
   const bool frameFailed = frameScanFailed_;
   scanRequestID.reset();

@@ -14,6 +14,7 @@
 #include "browser/preparation/application_agent_work.h"
 #include "browser/preparation/preparation_stages.h"
 #include "browser/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
 #include "browser/preparation/scan_and_attach_work.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
@@ -54,6 +55,17 @@ AgentWork::StepFacts stepFacts(const PreparationRun& run) {
 Task<void> recordAction(PreparationRun& run, const EmbeddedBrowserDecision& decision, bool succeeded) {
   co_await run.service->recordEmbeddedEvent(run.run.value().id, kExecuteActionEvent,
                                             AgentWork::actionEventResult(succeeded, decision.turns), decision.action);
+}
+
+// Ends the run as `report` says, named with the questions the page still leaves to the applicant
+// (an optional salary, a consent box left unticked), which are then asked at the end of the batch.
+Task<void> finishWithQuestionsLeft(PreparationRun& run, AgentWork::FinishReport report) {
+  const std::vector<PlannedField> left = co_await AgentWork::questionsLeftToTheApplicant(run);
+  AgentWork::nameQuestionsLeft(report, left);
+  co_await run.finish(report.ready, report.message, report.missing);
+  const std::vector<PlannedField> open =
+      AgentWork::openQuestions(left, run.job, run.model.prompts().answeredPopupKeys, {});
+  AgentWork::parkQuestions(run, open);
 }
 
 // An advance the page did not take (Workday's own continuation, or any page's step) ends the run.
@@ -154,9 +166,10 @@ Task<StageOutcome> completeDone(PreparationRun& run, const EmbeddedBrowserDecisi
   // A one-page form with neither a next step nor a final control is judged by what it holds.
   const bool judgedByWhatItHolds = !finalReview && AgentWork::holdsAllItAsks(now, stepFacts(run));
   if (!judgedByWhatItHolds) {
-    if (const std::optional<AgentWork::FinishReport> report =
+    if (std::optional<AgentWork::FinishReport> report =
             AgentWork::doneWithoutPageCheck(finalReview, decision.action, now.missing)) {
-      co_await run.finish(report->ready, report->message, report->missing);
+      Task<void> finishing = finishWithQuestionsLeft(run, std::move(*report));
+      co_await std::move(finishing);
       co_return StageOutcome::finished;
     }
   }
@@ -171,8 +184,8 @@ Task<StageOutcome> completeDone(PreparationRun& run, const EmbeddedBrowserDecisi
   const ApplicationReview review = co_await AgentWork::checkReviewPage(*tab, request);
   run.check();
   tab->review().applicationReview = review;
-  const AgentWork::FinishReport report = AgentWork::reviewFinish(review);
-  co_await run.finish(report.ready, report.message, report.missing);
+  Task<void> finishing = finishWithQuestionsLeft(run, AgentWork::reviewFinish(review));
+  co_await std::move(finishing);
   co_return StageOutcome::finished;
 }
 

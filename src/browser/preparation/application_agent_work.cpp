@@ -9,6 +9,7 @@
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
+#include "platform/async/cancellation.h"
 #include "service/desktop_service.h"
 #include "sites/location_choice.h"
 #include "platform/text/regex.h"
@@ -278,6 +279,41 @@ std::vector<PlannedField> openQuestions(const std::vector<PlannedField>& withCho
   return open;
 }
 
+Task<std::vector<PlannedField>> questionsLeftToTheApplicant(PreparationRun& run) {
+  if (!run.progress.scanReady || !run.tab->form().plan.get()) co_return std::vector<PlannedField>{};
+  std::vector<PlannedField> left;
+  try {
+    left = co_await run.tab->form().questionsLeftToTheApplicant();
+  } catch (const CancellationError&) {
+    throw;
+  } catch (...) {
+    left.clear();  // a page that cannot say names nothing more
+  }
+  run.check();
+  co_return left;
+}
+
+void nameQuestionsLeft(FinishReport& report, const std::vector<PlannedField>& questions) {
+  for (const PlannedField& field : questions) {
+    if (std::ranges::find(report.missing, field.label) == report.missing.end()) report.missing.push_back(field.label);
+    if (AutoApplyQuestion::asksConsent(field) && report.ready) {
+      report.ready = false;
+      report.message = kNeedsAttentionMessage;
+    }
+  }
+}
+
+void parkQuestions(PreparationRun& run, std::vector<PlannedField> open) {
+  std::erase_if(open, [](const PlannedField& field) { return AutoApplyQuestion::asksConsent(field); });
+  const std::optional<BrowserReviewRun> review = run.model.preparation().browserAutomationResult.get();
+  if (open.empty() || !review) return;
+  BrowserPrompts& driving = run.model.prompts();
+  std::erase_if(driving.pendingApplicationQuestions,
+                [&](const PendingApplicationQuestions& parked) { return parked.job.url == run.job.url; });
+  driving.pendingApplicationQuestions.push_back(
+      PendingApplicationQuestions{run.job, run.tab->tabID, run.tab->pageRevision, *review, std::move(open)});
+}
+
 Task<void> finishMissingQuestions(PreparationRun& run, std::vector<PlannedField> missing,
                                   std::set<std::string> deferred) {
   const std::shared_ptr<BrowserModel> tab = run.tab;
@@ -297,13 +333,15 @@ Task<void> finishMissingQuestions(PreparationRun& run, std::vector<PlannedField>
   std::vector<PlannedField> open = openQuestions(withChoices, run.job, driving.answeredPopupKeys, left.approvedValues);
   run.check();
   const std::string message = open.empty() ? left.message : std::string(kQuestionsReadyMessage);
-  co_await run.finish(false, message, std::move(left.missingLabels));
-  const std::optional<BrowserReviewRun> review = run.model.preparation().browserAutomationResult.get();
-  if (open.empty() || !review) co_return;
-  std::erase_if(driving.pendingApplicationQuestions,
-                [&](const PendingApplicationQuestions& parked) { return parked.job.url == run.job.url; });
-  driving.pendingApplicationQuestions.push_back(
-      PendingApplicationQuestions{run.job, tab->tabID, tab->pageRevision, *review, std::move(open)});
+  // The questions the run leaves beside those that stop it: named, and asked with them.
+  const std::vector<PlannedField> beside = co_await questionsLeftToTheApplicant(run);
+  FinishReport report{false, message, std::move(left.missingLabels)};
+  nameQuestionsLeft(report, beside);
+  for (const PlannedField& field : openQuestions(beside, run.job, driving.answeredPopupKeys, left.approvedValues)) {
+    if (std::ranges::find(open, field.id, &PlannedField::id) == open.end()) open.push_back(field);
+  }
+  co_await run.finish(false, report.message, std::move(report.missing));
+  parkQuestions(run, std::move(open));
 }
 
 }  // namespace tavix::ApplicationAgentWork

@@ -179,6 +179,16 @@ struct QuestionsLeft {
                                                       const std::set<std::string>& answeredKeys,
                                                       const std::map<std::string, std::string>& approvedValues);
 
+// The run's own questions at its end, beside the fields that stop it (ApplicationForm::
+// questionsLeftToTheApplicant): none when the step was not read or the page cannot say.
+Task<std::vector<PlannedField>> questionsLeftToTheApplicant(PreparationRun& run);
+// The finish named with those questions, each once: a consent box among them is a required field
+// left empty, so a ready finish becomes one that needs the applicant.
+void nameQuestionsLeft(FinishReport& report, const std::vector<PlannedField>& questions);
+// Parks the questions a popup can answer (every one but a consent box) for the end of the batch,
+// in place of the job's earlier ones; nothing without the run's record.
+void parkQuestions(PreparationRun& run, std::vector<PlannedField> open);
+
 // Ends the run with the fields still unanswered: reports how they stand, ends it not ready in Review
 // and parks the questions only the applicant can answer on the driver's browser for the end of the
 // batch. Throws the guard's cancellation and the errors of reading choices and of the finish.

@@ -93,14 +93,21 @@
     return found ? found[1] : null;
   };
 
-  // A country, also as a phone country list writes it ("United States +1", "Canada (+1)", "+1
-  // (United States)").
+  // A country, also as a phone country list or a code picker's caption writes it ("United States
+  // +1", "Canada (+1)", "+1 (United States)", "US +1 ▾", "🇺🇸 +1"): the caption's glyphs (a flag,
+  // an arrow) are no part of its name, and a flag alone names its country by its two letters.
+  const FIT_FLAG = /[\u{1F1E6}-\u{1F1FF}]{2}/u;
   const fitCountry = (value) => {
-    const bare = String(value ?? "")
-      .trim()
-      .replace(/\s*\(?\+\d{1,4}\)?$/, "")
-      .replace(/^\+\d{1,4}\s*\((.+)\)$/, "$1")
-      .replace(/^\+\d{1,4}\s+/, "");
+    const text = String(value ?? "");
+    const withoutDial = (caption) =>
+      caption
+        .trim()
+        .replace(/\s*\(?\+\d{1,4}\)?$/, "")
+        .replace(/^\+\d{1,4}\s*\((.+)\)$/, "$1")
+        .replace(/^\+\d{1,4}\s+/, "");
+    const flag = FIT_FLAG.exec(text);
+    const flagCode = flag ? [...flag[0]].map((mark) => String.fromCharCode(mark.codePointAt(0) - 0x1f1e6 + 65)).join("") : "";
+    const bare = withoutDial(text.replace(new RegExp(FIT_FLAG.source, "gu"), " ").replace(/[\p{So}\p{Sk}]/gu, " ")) || flagCode;
     const key = fitKey(bare);
     const at = FIT_COUNTRIES.findIndex((names) => names.has(key));
     return at >= 0 ? at : null;
@@ -304,6 +311,29 @@
     });
     return hits.length === 1 ? hits[0] : -1;
   };
+
+  // The index of the one option that is the answer itself or the same answer written another way
+  // ("USA" for "United States", "Jan" for "01"), or -1: where a box takes the option it is given as a
+  // new entry of its own (a token, a tag), an option that only starts with the answer or holds it
+  // among other words ("Agile Project Management" for "Project Management") is another entry.
+  const fitSameChoice = (fact, options) => {
+    const list = Array.isArray(options) ? options : [...(options || [])];
+    const at = fitChoice(fact, list);
+    if (at < 0) return -1;
+    const { caption, value } = optionParts(list[at]);
+    return fitRank(fact, caption, value) >= 3 ? at : -1;
+  };
+
+  // Whether a shown text names the country of a caption, by its name, code or flag, whole or as one
+  // of its pieces ("🇨🇦 +1" or "Phone country code: Canada +1" for "Canada (+1)").
+  const sameCountry = (shown, caption) => {
+    const country = fitCountry(caption);
+    if (country === null) return false;
+    return fitCountry(shown) === country || fitPieces(shown).some((piece) => fitCountry(piece) === country);
+  };
+
+  // Whether a shown text is the answer itself or the same answer written another way.
+  const answerIsShown = (shown, fact) => fitRank(fact, shown, null) >= 3;
 
   // Whether a control that shows `shown` already holds the answer `fact`: a caption that only holds
   // the answer among other words is it only when no other option does, which one shown text

@@ -2,9 +2,9 @@
   // What a control shows now
 
   // The caption of a choice nobody has made yet, bare or between dashes ("-- Select --", "--",
-  // "Select a value").
+  // "Select a value", a picker's "Select a School" or "Choose your country").
   const PLACEHOLDER_CHOICE =
-    /^[-–—\s]*(?:(?:select(?: one| an option| a value)?|choose(?: one| an option| a value)?|please select|make a selection)[.\s…]*)?[-–—\s]*$/i;
+    /^[-–—\s]*(?:(?:(?:select|choose)(?: one| an option| a value| (?:an?|your) [\w'’ /-]{1,40})?|please select|make a selection)[.\s…]*)?[-–—\s]*$/i;
   // A row of a choice list that is no choice but the list speaking of itself: "loading" while it
   // fetches its choices ("Loading…", "Searching...", "Please wait"), "none" when it found none ("No
   // results found", "No matches", "No options available", "Nothing found"); null for a choice.
@@ -118,8 +118,16 @@
     /(?:^|[-_]|mui)(?:chip|token|pill|tag|multi-?value|single-?value|selected-?(?:item|value|option))(?:(?:__|-|_)(?:label|text|content|root))?(?:[-_]{1,3}(?=[a-z]*\d)[a-z\d]{2,8})?$/;
   const PILL_MARK = '[data-automation-id="selectedItem"]';
   const PILL_REMOVE = /^(?:[×✕✖x]|remove|delete|clear)\b/i;
+  // A class name with its camel-case words apart ("sfToken", "sapMToken" as "sf-token", "sap-m-token").
+  const classWords = (name) =>
+    name
+      .replace(/([a-z0-9])([A-Z])/g, "$1-$2")
+      .replace(/([A-Z])([A-Z][a-z])/g, "$1-$2")
+      .toLowerCase();
   const pillLike = (node) =>
-    isElement(node) && (matches(node, PILL_MARK) || [...node.classList].some((name) => PILL_CLASS.test(name.toLowerCase())));
+    isElement(node) &&
+    (matches(node, PILL_MARK) ||
+      [...node.classList].some((name) => PILL_CLASS.test(name.toLowerCase()) || PILL_CLASS.test(classWords(name))));
   const pillText = (pill) => {
     const labelled = matches(pill, "[data-automation-label]") ? pill : one(pill, "[data-automation-label]");
     const named = clean(attr(labelled, "data-automation-label")) || clean(attr(pill, "title"));
@@ -145,8 +153,33 @@
   };
   const PILL_SCOPE_CONTROLS = 'input:not([type=hidden]),select,textarea';
   const PILL_BOX = 'input[role="combobox"],input[aria-autocomplete],input[aria-haspopup],input[aria-controls],input[aria-owns]';
+  // A token box: a text box whose entries become tokens beside it as each is committed (typed, then
+  // Enter or a suggestion), as tokenizers, tag inputs, chip inputs and multi-inputs draw it: the
+  // box's own stretch of the page (its nearest ancestors holding no other control) is a container
+  // so named ("sfTokenizer", "bootstrap-tagsinput", "tagify", "chips-input", "sapMMultiInput",
+  // "selectize-input"), or the box itself says to press Enter after each entry.
+  const TOKEN_BOX_CLASS =
+    /(?:^|[-_])(?:tokeni[sz]er|tokens?-(?:input|field|box|container|list)|tags?-?(?:input|field|box|container)|tagify|chips?-(?:input|field|box)|multi-?input|selectize-input)(?:$|[-_])/;
+  // A box that says to separate its entries by commas keeps them as one text, and is no token box.
+  const TOKEN_BOX_HINT = /\b(?:press|hit)\s+(?:enter|return)\b/i;
+  const tokenBox = (element) => {
+    if (!isElement(element) || !matches(element, 'input[type="text"],input[type="search"],input:not([type])')) return false;
+    if (element.readOnly || element.disabled) return false;
+    // A search box that searches on Enter ("Type to search, then press Enter") keeps no entries.
+    const says = `${attr(element, "placeholder") || ""} ${attr(element, "aria-label") || ""}`;
+    if (TOKEN_BOX_HINT.test(says) && !/\bsearch/i.test(says)) return true;
+    let node = parent(element);
+    for (let level = 0; node && level < 4 && !matches(node, "form,body,fieldset,label"); level += 1, node = parent(node)) {
+      const others = [...node.querySelectorAll(PILL_SCOPE_CONTROLS)].filter((control) => control !== element && visible(control));
+      if (others.length) return false;
+      if ([...node.classList].some((name) => TOKEN_BOX_CLASS.test(classWords(name)))) return true;
+    }
+    return false;
+  };
   const selectedPills = (element) => {
-    if (!matches(element, PILL_BOX) && !closest(element, '[role="combobox"],[aria-haspopup="listbox"]')) return [];
+    if (!matches(element, PILL_BOX) && !closest(element, '[role="combobox"],[aria-haspopup="listbox"]') && !tokenBox(element)) {
+      return [];
+    }
     let scope = null;
     let node = parent(element);
     // Across open shadow roots: a component's box and its chips may live in its shadow root.
@@ -169,6 +202,18 @@
     return caption && !PLACEHOLDER_CHOICE.test(caption) ? [caption] : [];
   };
 
+  const PICKER_FACE = 'a[href],button,[role="button"],[role="combobox"]';
+  const faceCaption = (element) => {
+    if (!matches(element, 'input[role="button"],input[role="combobox"]')) return null;
+    const ids = String(attr(element, "aria-labelledby") || "").split(/\s+/).filter(Boolean);
+    const named = ids.map((id) => byId(id, element)).filter((node) => node && node !== element && !element.contains(node));
+    const faces = named.filter((node) => {
+      const face = closest(node, PICKER_FACE);
+      return !!face && face !== element;
+    });
+    return faces.length && faces.length === named.length ? faces.map((node) => text(node)).join(" ") : null;
+  };
+
   // The chosen option(s) a control shows, and whether they are the text typed into its own entry
   // box (which a combobox may not have taken as its choice).
   const shownValues = (element) => {
@@ -189,6 +234,10 @@
     }
     const committed = committedChoiceValues(element);
     if (committed.length) return chosen(committed);
+    // A picker's entry box named by the caption its face shows (select2's offscreen focusser and
+    // the chosen text in the link beside it) holds that caption.
+    const face = faceCaption(element);
+    if (face !== null) return chosen(shownChoice(face));
     const tokens = workdayTokens(element);
     if (tokens.length) return chosen(tokens);
     const pills = selectedPills(element);
@@ -276,30 +325,67 @@
 
   const splitIds = (value) => String(value || "").split(/\s+/).filter(Boolean);
 
-  const pickerGridCells = (element) => {
+  // The lists a picker controls (its own, its owner's or its inner element's aria-controls and
+  // aria-owns), never the page or a form.
+  const controlledLists = (element) => {
     if (!isElement(element)) return [];
     const owners = [element];
     const owning = closest(parent(element), "[aria-controls],[aria-owns]");
     if (owning) owners.push(owning);
     owners.push(...all(element, "[aria-controls],[aria-owns]"));
-    const ids = [];
+    const roots = [];
     for (const owner of owners) {
       for (const id of [...splitIds(attr(owner, "aria-controls")), ...splitIds(attr(owner, "aria-owns"))]) {
-        if (!ids.includes(id)) ids.push(id);
+        const root = byId(id, element);
+        if (root && !matches(root, "body,form") && !roots.includes(root)) roots.push(root);
       }
     }
+    return roots;
+  };
+
+  const pickerGridCells = (element) => {
     const GRID = "table,[role=grid],[role=table]";
     const CELL = "td,[role=gridcell],[role=cell]";
     const cells = [];
-    for (const id of ids) {
-      const root = byId(id, element);
-      if (!root || matches(root, "body,form")) continue;
+    for (const root of controlledLists(element)) {
       const grids = [...(matches(root, GRID) ? [root] : []), ...all(root, GRID)];
       for (const grid of grids) {
         for (const cell of all(grid, CELL)) if (!cells.includes(cell)) cells.push(cell);
       }
     }
     return cells.filter((cell) => all(cell, CELL).length === 0);
+  };
+
+  // The rows a picker's own list offers to press: the cells of a grid it controls, else the options
+  // of a listbox it controls (a lookup of a state's cities drawn as a list of options).
+  const pickerRows = (element) => {
+    const cells = pickerGridCells(element);
+    if (cells.length) return cells;
+    const rows = [];
+    for (const root of controlledLists(element)) {
+      for (const row of [...(matches(root, "[role=option]") ? [root] : []), ...all(root, "[role=option]")]) {
+        if (!rows.includes(row)) rows.push(row);
+      }
+    }
+    return rows.filter((row) => all(row, "[role=option]").length === 0);
+  };
+
+  // Whether a picker keeps several choices, as a multi-select does: a list it controls says so
+  // (aria-multiselectable), or its own frame (its nearest ancestors that hold no other control) is
+  // marked as a multi-select's (react-select's "--is-multi" value container, select2's "-multi"
+  // container and "--multiple" selection, Choices' "--multiple" list, Tom Select's "multi").
+  const SEVERAL_FRAME = /(?:^|[-_])(?:is-)?multi(?:ple|select)?(?:$|[-_])/i;
+  const severalChoicePicker = (element) => {
+    if (!isElement(element) || matches(element, "select")) return false;
+    if (attr(element, "aria-multiselectable") === "true") return true;
+    const marked = (root) => attr(root, "aria-multiselectable") === "true" || !!one(root, '[aria-multiselectable="true"]');
+    if (controlledLists(element).some(marked)) return true;
+    let node = parent(element);
+    for (let level = 0; node && level < 5 && !matches(node, "form,body,fieldset,label"); level += 1, node = parent(node)) {
+      if ([...node.querySelectorAll(PILL_SCOPE_CONTROLS)].some((other) => other !== element && visible(other))) break;
+      if ([...node.classList].some((name) => SEVERAL_FRAME.test(name))) return true;
+    }
+    return false;
   };
 
   const ETHNICITY_PROMPT =

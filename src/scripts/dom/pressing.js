@@ -87,3 +87,16 @@
   // The element a script's click must reach to press `control` as a person does: its own press
   // layer when one lies over it, else the control.
   const pressTaker = (control) => pressLayerFor(control) || control;
+
+  // The captions of the controls that move an application on: one that moves a step on or ends the
+  // application ("Next", "Save and continue", "Review your application", "Submit application"),
+  // and one that opens the application ("Apply now"), each the whole caption ("Next job", "Continue
+  // with LinkedIn" and "Review our policy" move nothing on).
+  const STEP_CAPTION =
+    /^(?:next(?: step)?|continue(?: to next step)?|save (?:and|&) continue|review(?: (?:your |the )?application)?|submit(?: (?:my |your )?application)?|send application|complete and submit|finish application)$/i;
+  const APPLY_CAPTION = /^apply(?: now)?$/i;
+  const captionOf = (caption) => String(caption ?? "").replace(/\s+/g, " ").trim();
+  // Whether a caption moves a step on or ends the application.
+  const stepCaption = (caption) => STEP_CAPTION.test(captionOf(caption));
+  // Whether a caption moves an application on: a step's, or the one that opens it.
+  const applicationActionCaption = (caption) => stepCaption(caption) || APPLY_CAPTION.test(captionOf(caption));

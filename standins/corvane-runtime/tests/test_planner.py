@@ -183,6 +183,10 @@ class PlannerTest(unittest.TestCase):
              ("planned", "B.S. Computer Science", "résumé")),
             ("skills prompt", field("s", "Type to Add Skills", "workday-skills"),
              ("planned", "Python\nGolang\nAWS", "résumé skills")),
+            # A token box of skills takes every skill of the résumé, one token each; a token box
+            # asking for something else is the user's.
+            ("skills token box", field("s", "Skills", "token-list"), ("planned", "Python\nGolang\nAWS", "résumé skills")),
+            ("another token box", field("s", "Preferred office locations", "token-list"), ("manual", None, None)),
             ("referral question", field("r", "How did you hear about us?", options=[{"label": "Job Board", "value": "1"}]),
              ("planned", "Company careers site", "referral source preference")),
             ("a question on finding a fault is no referral question",

@@ -10,6 +10,7 @@ dom/answer_fitting.js, and the same table of cases tests both (tests/scripts/ans
 
 import json
 import re
+import unicodedata
 from pathlib import Path
 
 TABLE_PATH = Path(__file__).resolve().parents[4] / "src" / "scripts" / "answer_equivalences.json"
@@ -110,12 +111,23 @@ def phrase(value):
     return next((at for at, names in enumerate(TABLE["phrases"]) if text in names), None)
 
 
+FLAG = re.compile("[\U0001F1E6-\U0001F1FF]{2}")
+
+
+def _without_dial(caption):
+    bare = re.sub(r"\s*\(?\+\d{1,4}\)?$", "", caption.strip())
+    return re.sub(r"^\+\d{1,4}\s+", "", re.sub(r"^\+\d{1,4}\s*\((.+)\)$", r"\1", bare))
+
+
 def country(value):
-    """The country a text names, also as a phone country list writes it ("United States +1",
-    "+1 (United States)")."""
-    bare = re.sub(r"\s*\(?\+\d{1,4}\)?$", "", str(value if value is not None else "").strip())
-    bare = re.sub(r"^\+\d{1,4}\s+", "", re.sub(r"^\+\d{1,4}\s*\((.+)\)$", r"\1", bare))
-    text = key(bare)
+    """The country a text names, also as a phone country list or a code picker's caption writes it
+    ("United States +1", "+1 (United States)", "US +1 ▾", "🇺🇸 +1"): the caption's glyphs (a flag,
+    an arrow) are no part of its name, and a flag alone names its country by its two letters."""
+    raw = str(value if value is not None else "")
+    flag = FLAG.search(raw)
+    flag_code = "".join(chr(ord(mark) - 0x1F1E6 + 65) for mark in flag.group(0)) if flag else ""
+    plain = "".join(" " if unicodedata.category(char) in ("So", "Sk") else char for char in FLAG.sub(" ", raw))
+    text = key(_without_dial(plain) or flag_code)
     return next((at for at, names in enumerate(TABLE["countries"]) if text in names), None)
 
 

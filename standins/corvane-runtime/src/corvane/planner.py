@@ -592,6 +592,12 @@ _DENIED = re.compile(r"\b(?:not|never|no longer)\b")
 _SEVERAL_TYPES = {"checkbox-group", "select-multiple"}
 
 
+def _skills_box(field):
+    """A token box (type an entry, press Enter: it becomes a token) that asks for skills."""
+    question = _EXAMPLE.sub(" ", " ".join((field.get("label") or "").lower().split()))
+    return (field.get("type") or "").lower() == "token-list" and bool(_SKILLS_QUESTION.search(question))
+
+
 def _skills_list(field, skills=()):
     if (field.get("type") or "").lower() not in _SEVERAL_TYPES or not field.get("options"):
         return False
@@ -686,7 +692,7 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
                 planned.append(_planned(field, value=context["referral_source"], source="referral source preference",
                                         reason=FROM_PREFERENCE))
                 continue
-            if (field.get("type") or "").lower() == "workday-skills" and skills:
+            if ((field.get("type") or "").lower() == "workday-skills" or _skills_box(field)) and skills:
                 planned.append(_planned(field, value="\n".join(skills), source="résumé skills", reason=FROM_SKILLS))
                 continue
             if _skills_list(field, skills):
