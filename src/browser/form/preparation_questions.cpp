@@ -19,6 +19,25 @@ namespace {
 constexpr const char* kUnreadableMissingQuestions =
     "Could not read which questions the page still shows unanswered. Scan the page again.";
 
+// The candidates the page still shows unanswered or invalid (every one of them due, or only those
+// the page or the plan makes due).
+Task<std::vector<PlannedField>> stillMissingOnPage(std::shared_ptr<BrowserModel> browser,
+                                                   std::vector<PlannedField> candidates, bool everyFieldDue) {
+  json::Json fields = json::Json::array();
+  for (const auto& field : candidates) fields.push_back(field.toJson());
+  json::Json arguments = json::Json::object();
+  arguments["fields"] = std::move(fields);
+  if (everyFieldDue) arguments["everyFieldDue"] = true;
+  const json::Json result =
+      co_await browser->callInApplicationFrame(scripts::missingAutoApplyAnswersScript(), std::move(arguments));
+  // An answer that is no list of identifiers says nothing about the page: it must not pass for a
+  // page with every question answered.
+  const std::optional<std::set<std::string>> missing = ApplicationQuestionRecovery::reportedMissingIDs(result);
+  if (!missing) throw DesktopServiceError::server(kUnreadableMissingQuestions);
+  std::erase_if(candidates, [&](const PlannedField& field) { return !missing->contains(field.id); });
+  co_return candidates;
+}
+
 }  // namespace
 
 Task<std::vector<PlannedField>> ApplicationForm::missingAutoApplyQuestions() {
@@ -28,19 +47,7 @@ Task<std::vector<PlannedField>> ApplicationForm::missingAutoApplyQuestions() {
   for (auto& field : editableManualFields()) candidates.push_back(std::move(field));
   std::erase_if(candidates, [](const PlannedField& field) { return !AutoApplyQuestion::answerable(field); });
   if (candidates.empty()) co_return std::vector<PlannedField>{};
-
-  json::Json fields = json::Json::array();
-  for (const auto& field : candidates) fields.push_back(field.toJson());
-  json::Json arguments = json::Json::object();
-  arguments["fields"] = std::move(fields);
-  const json::Json result =
-      co_await browser().callInApplicationFrame(scripts::missingAutoApplyAnswersScript(), std::move(arguments));
-  // An answer that is no list of identifiers says nothing about the page: it must not pass for a
-  // page with every question answered.
-  const std::optional<std::set<std::string>> missing = ApplicationQuestionRecovery::reportedMissingIDs(result);
-  if (!missing) throw DesktopServiceError::server(kUnreadableMissingQuestions);
-  std::erase_if(candidates, [&](const PlannedField& field) { return !missing->contains(field.id); });
-  co_return candidates;
+  co_return co_await stillMissingOnPage(std::move(self), std::move(candidates), false);
 }
 
 Task<std::vector<PlannedField>> ApplicationForm::questionsLeftToTheApplicant() {
@@ -52,17 +59,7 @@ Task<std::vector<PlannedField>> ApplicationForm::questionsLeftToTheApplicant() {
     }
   }
   if (candidates.empty()) co_return candidates;
-  json::Json fields = json::Json::array();
-  for (const auto& field : candidates) fields.push_back(field.toJson());
-  json::Json arguments = json::Json::object();
-  arguments["fields"] = std::move(fields);
-  arguments["everyFieldDue"] = true;
-  const json::Json result =
-      co_await browser().callInApplicationFrame(scripts::missingAutoApplyAnswersScript(), std::move(arguments));
-  const std::optional<std::set<std::string>> missing = ApplicationQuestionRecovery::reportedMissingIDs(result);
-  if (!missing) throw DesktopServiceError::server(kUnreadableMissingQuestions);
-  std::erase_if(candidates, [&](const PlannedField& field) { return !missing->contains(field.id); });
-  co_return candidates;
+  co_return co_await stillMissingOnPage(std::move(self), std::move(candidates), true);
 }
 
 Task<ApplicationForm::SavedContextRecovery> ApplicationForm::recoverSavedContext(
