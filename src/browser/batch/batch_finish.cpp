@@ -7,6 +7,7 @@
 #include "answers/auto_apply_question.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
+#include "browser/preparation/application_agent_work.h"
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation_state.h"
 #include "browser/prompts/browser_prompts.h"
@@ -19,6 +20,15 @@
 #include "service/desktop_service.h"
 
 namespace tavix::auto_apply {
+
+namespace {
+
+// Whether a question is asked for the job at `url` alone.
+bool asksOnlyFor(const AutoApplyQuestion& question, const std::string& url) {
+  return std::ranges::all_of(question.jobs, [&](const Job& job) { return job.url == url; });
+}
+
+}  // namespace
 
 namespace {
 
@@ -167,7 +177,7 @@ Task<std::vector<AutoApplyBatchReview>> finishAutoApplyBatch(std::shared_ptr<Bro
     if (model->preparation().isPreparingInBrowser.get()) {
       const std::optional<Job>& preparing = model->selectedJob.get();
       std::erase_if(questions, [&](const AutoApplyQuestion& question) {
-        return preparing && std::ranges::all_of(question.jobs, [&](const Job& job) { return job.url == preparing->url; });
+        return preparing && asksOnlyFor(question, preparing->url);
       });
       if (questions.empty()) co_return reviews;
     }
@@ -326,20 +336,16 @@ Task<void> keepCorrectionsOnPage(std::shared_ptr<BrowserModel> tab, Job job) {
   const std::optional<FieldPlan>& current = tab->form().plan.get();
   if (!current || tab->form().scannedFields.empty()) co_return;
   const FieldPlan filled = *current;
-  json::Json fields = json::Json::array();
-  for (const auto& field : tab->form().scannedFields) fields.push_back(field.toJson());
   json::Json answers = json::Json::object();
   for (const PlannedField& field : filled.planned) {
     if (field.value) answers[field.id] = *field.value;
   }
-  json::Json arguments = json::Json::object();
-  arguments["fields"] = std::move(fields);
+  // The review page's reading of the fields, asking for no upload and never submitting.
+  json::Json arguments = ApplicationAgentWork::reviewScriptArguments(
+      {.scannedFields = tab->form().scannedFields,
+       .resumeAttached = true,
+       .expectedURL = tab->applicationFrameURL.value_or("")});
   arguments["filled"] = std::move(answers);
-  arguments["resumeName"] = "";
-  arguments["resumeHash"] = "";
-  arguments["requireResumeUpload"] = false;
-  arguments["expectedURL"] = tab->applicationFrameURL.value_or("");
-  arguments["submit"] = false;
   json::Json result;
   try {
     result = co_await tab->callInApplicationFrame(scripts::applicationReviewScript(), std::move(arguments));
@@ -448,7 +454,7 @@ Task<void> continueReview(std::shared_ptr<BrowserModel> model, BrowserReviewRun 
   // the sheet that asked them leaves, and with it the native input it held back.
   const std::optional<AutoApplyQuestionRequest>& shown = model->prompts().autoApplyQuestions.get();
   if (shown && !shown->questions.empty() && std::ranges::all_of(shown->questions, [&](const AutoApplyQuestion& question) {
-        return std::ranges::all_of(question.jobs, [&](const Job& job) { return job.url == current.job.url; });
+        return asksOnlyFor(question, current.job.url);
       })) {
     model->prompts().keepAutoApplyQuestionsInReview();
   }
