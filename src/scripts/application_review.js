@@ -39,7 +39,7 @@ if (hasSubtle() && reviewResumeHash) {
 
 // 2. Final submit controls.
 const finalPattern = /^(submit( application| my application)?|send application|complete and submit|finish application|apply|apply now)$/i;
-const finalCandidates = dom.all(document, 'button, input[type="submit"], [role="button"]').filter((element) =>
+const finalCandidates = dom.pressControls(document).filter((element) =>
   dom.visible(element)
   && !isPortalSearchControl(element)
   && !element.disabled

@@ -13,7 +13,6 @@ const missingLabel = (element) => dom.fieldLabel(element) || 'Required field';
 const stepActionPattern = /^(next|save (and|&) continue|continue( to next step)?|review(?: (?:your|the) application)?|submit( application| my application)?|send application|complete and submit|finish application|apply|apply now)$/i;
 const finalPattern = /^(submit( application| my application)?|send application|complete and submit|finish application|apply|apply now)$/i;
 const nextPattern = /^(next|save (and|&) continue|continue( to next step)?|review(?: (?:your|the) application)?)$/i;
-const buttonSelector = 'button, input[type="submit"], [role="button"]';
 
 const actionLabels = (element) => [
   element.getAttribute('aria-label'),
@@ -28,7 +27,7 @@ const dialogs = [];
 for (const element of dom.all(document, '[data-testid="dialog-content"], .jobs-easy-apply-modal__content, .artdeco-modal__content, [role="dialog"]')) {
   if (dom.visible(element) && !dialogs.includes(element)) dialogs.push(element);
 }
-const ownsAction = (dialog) => dom.all(dialog, buttonSelector).some((element) =>
+const ownsAction = (dialog) => dom.pressControls(dialog).some((element) =>
   dom.visible(element) && !isPortalSearchControl(element) && matchesAction(element, stepActionPattern));
 const root = dialogs.find(ownsAction)
   || dialogs.find((dialog) => !!dom.one(dialog, 'input, select, textarea'))
@@ -89,7 +88,7 @@ for (const [id, scannedLabel] of Object.entries(stepRequired)) {
 }
 
 // 8. Available buttons and their matches.
-const available = () => dom.all(document, buttonSelector).filter((element) =>
+const available = () => dom.pressControls(document).filter((element) =>
   dom.visible(element) && !isPortalSearchControl(element) && !element.disabled
   && element.getAttribute('aria-disabled') !== 'true');
 const nearestMatches = (buttons, pattern) => {

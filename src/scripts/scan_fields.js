@@ -126,7 +126,7 @@
       dom.one(root, 'input, select, textarea, [role="combobox"], [role="radio"], [role="checkbox"]') !== null;
     const holdsStepAction = (root) =>
       dom
-        .all(root, 'button, input[type="submit"], [role="button"]')
+        .pressControls(root)
         .some((button) => dom.applicationActionCaption(clip(attr(button, "aria-label") || button.value || dom.text(button))));
     return (
       candidates.find((root) => holdsControl(root) && holdsStepAction(root)) ||

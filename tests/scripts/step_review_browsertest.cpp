@@ -97,27 +97,43 @@ TEST(ApplicationReview, ALookupsPillAboveItsEmptiedBoxIsItsAnswer) {
   }
 }
 
+// The form's final control drawn as a button, as a submit input or as an input of type button (a
+// classic board's "Submit Application"): each is the one final control, pressed once.
 TEST(ApplicationReview, SubmitsOnceThroughTheFormButtonAndRefusesASecondSubmission) {
-  SecurePage page;
-  page.open(kReviewPage);
-  answerEverything(page);
+  for (const char* control : {"", R"(<input type="submit" id="submit-application" value="Submit application">)",
+                              R"(<input type="button" id="submit-application" value="Submit Application">)"}) {
+    SCOPED_TRACE(*control ? control : "a button");
+    SecurePage page;
+    page.open(kReviewPage);
+    if (*control) {
+      page.run(R"JS(
+        document.getElementById("submit-application").outerHTML = control;
+        document.getElementById("submit-application").addEventListener("click", (event) => {
+          event.preventDefault();
+          window.submitClicks += 1;
+        });
+        return true;
+      )JS", {{"control", control}});
+    }
+    answerEverything(page);
 
-  const json dry = review(page, /*submit=*/false);
-  EXPECT_EQ(dry.at("missing"), json::array()) << dry.dump(1);
-  EXPECT_EQ(dry.at("canSubmit"), true);
-  EXPECT_EQ(dry.at("submitted"), false);
-  EXPECT_EQ(page.run("return window.submitClicks;"), 0);
+    const json dry = review(page, /*submit=*/false);
+    EXPECT_EQ(dry.at("missing"), json::array()) << dry.dump(1);
+    EXPECT_EQ(dry.at("canSubmit"), true);
+    EXPECT_EQ(dry.at("submitted"), false);
+    EXPECT_EQ(page.run("return window.submitClicks;"), 0);
 
-  // The header's Apply button lies outside the form: only the form's button counts, and is pressed once.
-  const json first = review(page, /*submit=*/true);
-  EXPECT_EQ(first.at("submitted"), true) << first.dump(1);
-  EXPECT_EQ(page.run("return [window.submitClicks, window.headerApplyClicks || 0];"), json::array({1, 0}));
+    // The header's Apply button lies outside the form: only the form's button counts, and is pressed once.
+    const json first = review(page, /*submit=*/true);
+    EXPECT_EQ(first.at("submitted"), true) << first.dump(1);
+    EXPECT_EQ(page.run("return [window.submitClicks, window.headerApplyClicks || 0];"), json::array({1, 0}));
 
-  const json second = review(page, /*submit=*/true);
-  EXPECT_EQ(second.at("submitted"), false);
-  EXPECT_TRUE(contains(second.at("missing"),
-                       "Apply was already clicked. Check the website for confirmation before submitting again."));
-  EXPECT_EQ(page.run("return window.submitClicks;"), 1);
+    const json second = review(page, /*submit=*/true);
+    EXPECT_EQ(second.at("submitted"), false);
+    EXPECT_TRUE(contains(second.at("missing"),
+                         "Apply was already clicked. Check the website for confirmation before submitting again."));
+    EXPECT_EQ(page.run("return window.submitClicks;"), 1);
+  }
 }
 
 TEST(ApplicationReview, RefusesTwoSubmitButtonsAndAnotherPage) {

@@ -12,6 +12,7 @@
     pressLayerFor,
     pressReaches,
     pressPoint,
+    pressControls,
     stepCaption,
     applicationActionCaption,
     pressTaker,

@@ -92,6 +92,12 @@
   // application ("Next", "Save and continue", "Review your application", "Submit application"),
   // and one that opens the application ("Apply now"), each the whole caption ("Next job", "Continue
   // with LinkedIn" and "Review our policy" move nothing on).
+  // The controls a person presses to act: buttons, inputs drawn as buttons (a classic board's final
+  // `<input type="button" value="Submit Application">`, a form's `<input type="submit">`) and any
+  // element in a button's role.
+  const PRESS_CONTROLS = 'button,input[type="submit"],input[type="button"],[role="button"]';
+  const pressControls = (root) => all(root, PRESS_CONTROLS);
+
   const STEP_CAPTION =
     /^(?:next(?: step)?|continue(?: to next step)?|save (?:and|&) continue|review(?: (?:your |the )?application)?|submit(?: (?:my |your )?application)?|send application|complete and submit|finish application)$/i;
   const APPLY_CAPTION = /^apply(?: now)?$/i;
