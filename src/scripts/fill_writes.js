@@ -830,9 +830,17 @@ function monthAsTheBoxWrites(control, item, value) {
   return value;
 }
 
-// The month a box took in its own format, recorded as its committed text: the page holds the planned
-// month while the box still shows it, in whatever way the answer was planned.
-function recordBoxMonth(control) {
+// An answer as the box writes it: a history month in a text box's own format, a number in a number
+// box's digits ("120000" for "$120,000"; a box of type number keeps nothing else it is given).
+function asTheBoxWrites(control, item, value) {
+  const month = monthAsTheBoxWrites(control, item, value);
+  if (control.tagName !== "INPUT" || String(control.type).toLowerCase() !== "number") return month;
+  return dom.answerNumber(month) ?? month;
+}
+
+// The answer a box took in its own format, recorded as its committed text: the page holds the planned
+// answer while the box still shows it, in whatever way the answer was planned.
+function recordBoxText(control) {
   control.dataset.vornApplyCommittedChoice = String(control.value ?? "");
 }
 
@@ -907,10 +915,11 @@ async function fillItem(item, index) {
     await untilFillPage(awaitingChoice, (awaiting) => !awaiting, DEPENDENT_LIST_LIMIT_MS);
   }
   const fillable = canFill(control);
-  // A history month in a text box is held in the box's own format ("02/2020" for "2020-02").
-  const boxMonth = fillable ? monthAsTheBoxWrites(control, item, planned) : planned;
-  if (fillable && fillScope && alreadyHolds(item, control, boxMonth)) {
-    if (boxMonth !== planned) recordBoxMonth(control);
+  // A history month in a text box is held in the box's own format ("02/2020" for "2020-02"), a
+  // number in a number box's digits.
+  const boxText = fillable ? asTheBoxWrites(control, item, planned) : planned;
+  if (fillable && fillScope && alreadyHolds(item, control, boxText)) {
+    if (boxText !== planned) recordBoxText(control);
     return counted();
   }
   if (fillable && !allowWrite(item, [control], planned)) return;
@@ -952,7 +961,7 @@ async function fillItem(item, index) {
   const value =
     familyEditorField(item, control)
       ? dom.smartHistoryText(item.historyKey, planned)
-      : monthAsTheBoxWrites(control, item, planned);
+      : asTheBoxWrites(control, item, planned);
   if (nativeHandOff && widgetHandOff(item, control, value)) return;
   if (!SCALAR_TYPES.has(item.type) && showsAnswer(control, value, item)) return counted();
   if (nativeHandOff && locationHandOff(item, value)) return;
@@ -1006,6 +1015,6 @@ async function fillItem(item, index) {
     return fail(label || directLabel(control) || "Dropdown");
   }
   if (historyFreeText) control.dataset.vornApplyCommittedChoice = String(control.value ?? "");
-  if (value !== planned && value === boxMonth) recordBoxMonth(control);
+  if (value !== planned && value === boxText) recordBoxText(control);
   return counted();
 }

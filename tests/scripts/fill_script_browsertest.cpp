@@ -896,6 +896,34 @@ TEST(FillScript, ABoxSayingToSeparateByCommasKeepsOneText) {
   EXPECT_EQ(page.run("return document.getElementById('skills').value;"), "Python, Go");
 }
 
+// A number box (an expected salary of type number) keeps only digits: an amount is written as its
+// number, and an answer that is no one number is not written into it (the box would drop it).
+TEST(FillScript, ANumberBoxTakesTheAnswersNumber) {
+  struct Case {
+    const char* answer;
+    const char* held;
+    int filled;
+  };
+  const Case cases[] = {
+      {"$120,000", "120000", 1}, {"120k", "120000", 1}, {"3.5", "3.5", 1}, {"$100,000 - $120,000", "", 0}, {"Two weeks", "", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ScriptPage page;
+    page.open("jobs.example-careers.test/blank.html");
+    page.run(R"JS(
+      document.body.innerHTML = `<form><label for="salary">Desired annual base salary (USD)</label>
+        <input id="salary" type="number" inputmode="numeric" required></form>`;
+      return true;
+    )JS");
+    const json fields = page.scan({{"eagerOptionDiscovery", false}});
+    const json plan = planFor(fields, {{"Desired annual base salary (USD)", c.answer}});
+    ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+    const json result = fill(page, plan, "attempt-1");
+    EXPECT_EQ(result.at("filled"), c.filled) << result.dump(1);
+    EXPECT_EQ(page.run("return document.getElementById('salary').value;"), c.held);
+  }
+}
+
 // Tests that a picker that keeps several choices and draws its options only once it opens (a
 // skills multi-select) is read as a list of several choices with those options, and that an answer
 // of several lines is picked line by line, each pick a chip beside the box the site keeps: whether

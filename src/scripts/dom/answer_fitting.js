@@ -137,6 +137,17 @@
     return Number(found[1].replace(/,/g, "")) * (found[2] ? 1000 : 1);
   };
 
+  // The answer as a number box takes it: one amount or count, written with a currency mark,
+  // thousands separators or a "k" ("$120,000", "120k", "3.5"), as its plain digits ("120000",
+  // "3.5"); null for an answer that is no one number (a range, words, "Two weeks").
+  const NUMBER_ANSWER = /^(?:[$€£]|US\$|USD\s)?\s*(\d{1,3}(?:,\d{3})+|\d+)(\.\d+)?\s*(k)?(?:\s*(?:USD|EUR|GBP))?$/i;
+  const answerNumber = (fact) => {
+    const found = NUMBER_ANSWER.exec(String(fact ?? "").trim());
+    if (!found) return null;
+    const number = Number(found[1].replace(/,/g, "") + (found[2] || "")) * (found[3] ? 1000 : 1);
+    return Number.isFinite(number) ? String(number) : null;
+  };
+
   // The amounts a range option spans: "$120,000 - $139,999", "$150,000+", "150k or more", "Under
   // $100,000", "Less than 2 years"; null for any other text.
   const fitRange = (value) => {

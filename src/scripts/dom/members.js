@@ -82,6 +82,7 @@
     fitChoice,
     fitSameChoice,
     answerShown,
+    answerNumber,
     answerIsShown,
     sameCountry,
     answerReading,
