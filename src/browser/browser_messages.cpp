@@ -22,7 +22,6 @@
 #include "browser/page_script_error.h"
 #include "browser/preparation_state.h"
 #include "platform/async/cancellation.h"
-#include "platform/text/regex.h"
 #include "platform_ui/web/web_messages.h"
 #include "sites/application_routes.h"
 
@@ -145,19 +144,19 @@ void BrowserModel::handleFrameScanResult(const json::Json& body, const FrameInfo
                                             std::all_of(sent->begin(), sent->end(), [](const auto& f) { return f.is_object(); })) {
     fields = *sent;
   }
+  // A frame of an application's site that shows the way into its application (a posting framed on
+  // the employer's page, its Apply control or Application tab) holds the application, though it
+  // asks nothing yet: the run follows that way inside it.
   const auto navigation = body.find("applicationNavigation");
-  static const text::Regex icimsJobPath("^/jobs/\\d+(?:/|$)");
-  const bool navigates = fields.empty() && navigation != body.end() && navigation->is_boolean() &&
-                         navigation->get<bool>() && url_rules::isICIMSHost(*host) &&
-                         icimsJobPath.search(url_rules::urlPath(frame.url));
+  const bool navigates = fields.empty() && navigation != body.end() && navigation->is_boolean() && navigation->get<bool>();
   // A step of the application frame that asks nothing (a résumé-only step, a review step) is its
   // step all the same: planned with nothing to answer, not waited on until the scan times out.
   const auto step = body.find("stepWithoutQuestions");
   const bool withoutQuestions = fields.empty() && step != body.end() && step->is_boolean() && step->get<bool>();
   if (fields.empty() && !navigates && !withoutQuestions) return;
   // A frame with nothing to answer is the step only when no other frame of the request has fields.
-  if (withoutQuestions && !navigates) return form().takeQuietFrameScanResult(frame);
-  form().takeFrameScanResult(std::move(fields), frame, navigates || withoutQuestions);
+  if (fields.empty()) return form().takeQuietFrameScanResult(frame);
+  form().takeFrameScanResult(std::move(fields), frame, false);
 }
 
 }  // namespace tavix

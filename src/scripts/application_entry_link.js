@@ -5,10 +5,8 @@
 // entry, and leads where its words say, so the same button at the top and the foot of a posting is
 // one); a link to the page itself (an anchor on it), to another site, a tab already selected, or a
 // button of a search or filter form is none.
-// Answers true when it clicked one. Runs after the DOM library.
-// "Apply", "Apply now", "Apply for this job", "Apply for this job online", "Apply online for the position",
-// and the choice of filling the application in by hand ("Apply manually", "Enter manually").
-const ENTRY = /^(?:apply(?: now| online| here)?(?: (?:for|to) (?:this|the) (?:job|position|role|opening))?(?: now| online| here)?|application|start (?:your |an )?application|i'?m interested|(?:apply|enter|fill (?:in|out)(?: the application| the form)?) manually)$/i;
+// Answers true when it clicked one. Runs after the DOM library, whose `applicationEntryCaption` says
+// which captions are an entry.
 // A control the page's own markup names its Apply button or link (an id, class or test id such as
 // "apply", "apply-button", "btn-apply", "jobApplyLink" or "ApplyOnlineButton") is an entry in the
 // site's own words, when those words start as an entry does ("Apply for this job online"); a name
@@ -35,8 +33,8 @@ const textParts = (element) => {
   return parts;
 };
 // In an entry's own words: its label, or one of its texts when it is a choice of the open dialog.
-const inEntryWords = (element) => ENTRY.test(entryLabel(element))
-  || (!!openDialog && openDialog.contains(element) && textParts(element).some((part) => ENTRY.test(part)));
+const inEntryWords = (element) => dom.applicationEntryCaption(entryLabel(element))
+  || (!!openDialog && openDialog.contains(element) && textParts(element).some((part) => dom.applicationEntryCaption(part)));
 const isEntry = (element) => {
   const label = entryLabel(element);
   return inEntryWords(element) || (ENTRY_START.test(label) && namedApplyControl(element));

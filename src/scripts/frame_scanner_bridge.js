@@ -67,6 +67,19 @@
     });
   };
 
+  // Whether this frame shows the way into an application it does not show yet: a posting framed on
+  // an employer's page whose own Apply control or Application tab opens the form ("Apply for this
+  // Job", an "Application" tab not yet selected, "Apply for this job online").
+  const applicationEntry = () => {
+    const dom = applicationDom();
+    return dom.all(document, 'a[href],[role="tab"],button,input[type="button"],[role="button"]').some((control) => {
+      if (!dom.visible(control) || control.disabled === true || control.getAttribute("aria-disabled") === "true") return false;
+      if (control.getAttribute("aria-selected") === "true") return false;
+      const caption = dom.text(control) || control.value || control.getAttribute("aria-label") || control.getAttribute("title") || "";
+      return dom.applicationEntryCaption(caption);
+    });
+  };
+
   // Looks for this frame's résumé upload target and clicks it (opening the file panel); called
   // without any of the upload script's arguments.
   const openResumeUpload = async () => {
@@ -89,7 +102,7 @@
           type: "frame-scan-result",
           requestID,
           fields,
-          applicationNavigation: noFields ? applicationNavigation() === true : false,
+          applicationNavigation: noFields ? applicationNavigation() === true || applicationEntry() : false,
           stepWithoutQuestions: noFields ? stepWithoutQuestions() === true : false,
         });
       } catch (error) {

@@ -111,22 +111,28 @@ TEST_F(AgentLayerTest, FrameScanResultsAreAcceptedOnlyFromTheRightFrame) {
   EXPECT_EQ(browser_->form().plan.get()->planned.size(), 1u);
 }
 
-// A framed application step that asks nothing (a résumé-only step, a review step) is its step: the
-// frame's empty answer that says so is planned with nothing to answer at once, where an empty answer
-// that does not say so leaves the scan waiting.
+// A framed application step that asks nothing (a résumé-only step, a review step) is its step, and
+// so is a framed posting whose form opens by its own entry (an Application tab, an Apply button),
+// on any application site's host: the frame's empty answer that says so is planned with nothing to
+// answer at once (the run then follows the entry inside the frame), where an empty answer that does
+// not say so leaves the scan waiting.
 TEST_F(AgentLayerTest, AFramedStepWithoutQuestionsIsPlannedWithNothingToAnswer) {
-  load(browser_, site(kFrames));
-  const FrameInfo ats = frameOf(browser_, "boards.greenhouse.io");
-  awaitScan("req-step");
-  json step = scanResult("req-step", json::array());
-  step["stepWithoutQuestions"] = true;
-  postAndSettle(ats, step);
-  EXPECT_EQ(browser_->form().assistState->kind, Case::planned);
-  ASSERT_TRUE(browser_->applicationFrame);
-  EXPECT_TRUE(browser_->applicationFrame->sameFrame(ats));
-  EXPECT_TRUE(browser_->form().scannedFields.empty());
-  ASSERT_TRUE(browser_->form().plan.get());
-  EXPECT_TRUE(browser_->form().plan.get()->planned.empty());
+  for (const char* says : {"stepWithoutQuestions", "applicationNavigation"}) {
+    SCOPED_TRACE(says);
+    load(browser_, site(kFrames));
+    const FrameInfo ats = frameOf(browser_, "boards.greenhouse.io");
+    const std::string id = std::string("req-") + says;
+    awaitScan(id);
+    json step = scanResult(id, json::array());
+    step[says] = true;
+    postAndSettle(ats, step);
+    EXPECT_EQ(browser_->form().assistState->kind, Case::planned);
+    ASSERT_TRUE(browser_->applicationFrame);
+    EXPECT_TRUE(browser_->applicationFrame->sameFrame(ats));
+    EXPECT_TRUE(browser_->form().scannedFields.empty());
+    ASSERT_TRUE(browser_->form().plan.get());
+    EXPECT_TRUE(browser_->form().plan.get()->planned.empty());
+  }
 }
 
 // Tests that a frame's answer that it shows a step asking nothing waits for the other frames the

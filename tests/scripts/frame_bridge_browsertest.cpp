@@ -217,6 +217,44 @@ TEST(FrameBridge, AFrameWithoutFieldsIsAStepOnlyByAControlThatMovesTheStepOn) {
   }
 }
 
+// Tests that a posting framed on an employer's page, whose form opens only through its own entry
+// (an Application tab, an Apply button or link), asks for that way to be followed inside it; an
+// entry already taken (its tab selected), one that cannot be pressed, and controls that only share
+// its words are none.
+TEST(FrameBridge, AFramedPostingAsksForNavigationByItsApplicationEntry) {
+  struct Case {
+    const char* name;
+    const char* markup;
+    bool navigation;
+  };
+  const Case cases[] = {
+      {"an Application tab",
+       R"(<div role="tablist"><button role="tab" aria-selected="true">Overview</button><button role="tab" aria-selected="false">Application</button></div>)",
+       true},
+      {"an Apply button", R"(<button type="button">Apply for this Job</button>)", true},
+      {"an Apply link", R"(<a href="/jobs/4012345/apply">Apply now</a>)", true},
+      {"an input drawn as a button", R"(<input type="button" value="Apply for this job online">)", true},
+      {"the Application tab already open", R"(<div role="tablist"><button role="tab" aria-selected="true">Application</button></div>)", false},
+      {"a disabled Apply button", R"(<button type="button" disabled>Apply now</button>)", false},
+      {"a filter's Apply", R"(<button type="button">Apply filters</button>)", false},
+      {"another site's way in", R"(<button type="button">Apply with LinkedIn</button>)", false},
+  };
+  ScriptPage page({.cursor = false, .bridge = true});
+  page.open(kCareersPagePlainFrame);
+  const FrameInfo frame = page.browser().waitForFrame("boards.greenhouse.io");
+  int request = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page.browser().call(frame, "document.body.innerHTML = `<main>${markup}</main>`; return true;", {{"markup", c.markup}});
+    const std::string id = "entry-" + std::to_string(++request);
+    EXPECT_EQ(page.run("return " + requestFrameScanScript(), {{"requestID", id}}), 1);
+    const auto answer = page.waitForMessage([&](const PageMessage& m) { return isScanAnswer(m, id); }, 30s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body.at("fields"), json::array()) << answer->body.dump();
+    EXPECT_EQ(answer->body.at("applicationNavigation"), c.navigation) << answer->body.dump();
+  }
+}
+
 TEST(FrameBridge, AnICIMSJobFrameWithOnlyItsApplyLinkAsksForNavigation) {
   ScriptPage page({.cursor = false, .bridge = true});
   page.open("careers.acme-analytics.test/openings/");

@@ -82,11 +82,12 @@ TEST(ScriptBuilds, EachScriptCarriesExactlyTheScriptsItIsBuiltFrom) {
   EXPECT_EQ(occurrences(requestFrameScanScript(), applicationDOMScript()), 1u);
   EXPECT_EQ(occurrences(applicationFrameNavigationScript(), applicationDOMScript()), 1u);
   // The bridge carries the DOM library once, and each of its scripts with that one copy made in
-  // place of its own, as is the bridge's own reading of a step that asks nothing.
+  // place of its own, as are the bridge's own readings of a step that asks nothing and of a way
+  // into an application the frame does not show yet.
   const std::string& bridge = frameScannerBridgeScript();
   const std::string madeFromBridgeCopy = "const dom = applicationDom();\n";
   EXPECT_EQ(occurrences(bridge, applicationDOMScript()), 1u);
-  EXPECT_EQ(occurrences(bridge, madeFromBridgeCopy), 4u);
+  EXPECT_EQ(occurrences(bridge, madeFromBridgeCopy), 5u);
   for (const std::string* part : {&scanFieldsScript(), &applicationFrameNavigationScript(), &resumeUploadScript()}) {
     EXPECT_EQ(occurrences(bridge, replacingAll(*part, applicationDOMScript(), madeFromBridgeCopy)), 1u);
   }

@@ -15,6 +15,7 @@
     pressControls,
     stepCaption,
     applicationActionCaption,
+    applicationEntryCaption,
     pressTaker,
     pageAsksForCode,
     oneTimeCodeBox,

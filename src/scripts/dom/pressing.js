@@ -106,3 +106,10 @@
   const stepCaption = (caption) => STEP_CAPTION.test(captionOf(caption));
   // Whether a caption moves an application on: a step's, or the one that opens it.
   const applicationActionCaption = (caption) => stepCaption(caption) || APPLY_CAPTION.test(captionOf(caption));
+  // Whether a caption is a posting's way into its application, the whole caption: "Apply", "Apply
+  // now", "Apply for this job", "Apply for this job online", "Apply online for the position", an
+  // "Application" tab, "Start your application", "I'm interested", and the choice of filling the
+  // application in by hand ("Apply manually", "Enter manually").
+  const ENTRY_CAPTION =
+    /^(?:apply(?: now| online| here)?(?: (?:for|to) (?:this|the) (?:job|position|role|opening))?(?: now| online| here)?|application|start (?:your |an )?application|i'?m interested|(?:apply|enter|fill (?:in|out)(?: the application| the form)?) manually)$/i;
+  const applicationEntryCaption = (caption) => ENTRY_CAPTION.test(captionOf(caption));
