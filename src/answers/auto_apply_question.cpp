@@ -107,7 +107,8 @@ std::string AutoApplyQuestion::shownText(const PlannedField& field) {
       {"degree", "degree"},           {"field_of_study", "field of study"}, {"location", "location"},
       {"description", "description"}, {"start_date", "start date"}, {"end_date", "end date"},
       {"start_month", "start month"}, {"end_month", "end month"},   {"start_year", "start year"},
-      {"end_year", "end year"},       {"current", "current"},       {"gpa", "grade"}};
+      {"end_year", "end year"},       {"current", "current"},       {"gpa", "grade"},
+      {"completed", "degree completed"}};
   const auto part = field.historyKey ? kParts.find(*field.historyKey) : kParts.end();
   std::string what = part != kParts.end() ? part->second : text::trimWhitespaceAndNewlines(field.label);
   return std::string(entry) + " " + std::to_string(*field.historyIndex + 1) + ": " + what;

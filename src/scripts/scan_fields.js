@@ -424,7 +424,7 @@
 
   const HISTORY_KEYS = [
     "title", "company", "school", "degree", "field_of_study", "location", "description", "start_date", "end_date", "current",
-    "start_month", "start_year", "end_month", "end_year",
+    "start_month", "start_year", "end_month", "end_year", "completed",
   ];
 
   const smartRecruitersHistory = (control) => {
@@ -1373,6 +1373,16 @@
         (!!named && dom.choiceGroupRequired(named, group.members)),
       options: choiceOptions(group.members),
     };
+    // A question of a history entry that the entry answers ("Degree Completed?" of a school) is
+    // placed in that entry; any other choice drawn inside an entry stays the applicant's question.
+    const placed = historyFor(group.members[0], () => field.label.replace(/\s*\*+\s*$/, ""));
+    if (placed?.historyKey) {
+      Object.assign(field, {
+        historySection: placed.historySection,
+        historyIndex: placed.historyIndex,
+        historyKey: placed.historyKey,
+      });
+    }
     fields.push(field);
     groupRecords.push({ field, attribute: "data-vorn-apply-radio-group", containerOf: radioContainer, labelOf: radioLabel });
   }

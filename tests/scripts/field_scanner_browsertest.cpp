@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -473,6 +474,38 @@ TEST(FieldScanner, NumberedHistoryRowsOfAnotherSiteGivePlacements) {
     EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
     EXPECT_EQ(field->value("historyIndex", -1), c.index) << field->dump();
     EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
+  }
+}
+
+// Tests that a school's "Degree Completed?" asks whether its degree was completed, not which degree
+// it was, and that the school's degree and graduation year beside it keep their own places.
+TEST(FieldScanner, ASchoolsDegreeCompletedIsAskedApartFromItsDegree) {
+  ScriptPage page;
+  page.open(kSinglePageForm);
+  page.run(R"(document.body.innerHTML = `
+    <section><h3>Education</h3>
+      <div class=row><h4>Education 1</h4>
+        <label for=e1-school>School*</label><input id=e1-school>
+        <label for=e1-degree>Degree*</label><select id=e1-degree><option value="">Select</option><option>Masters Degree</option></select>
+        <fieldset><legend>Degree Completed?*</legend>
+          <label><input type=radio name=e1-done value=Y>Yes</label><label><input type=radio name=e1-done value=N>No</label></fieldset>
+        <label for=e1-year>Graduation Year</label><input id=e1-year placeholder=YYYY>
+      </div>
+      <button type=button>Add Another Education</button>
+    </section>`; return true;)");
+  const json fields = page.scan();
+  const std::pair<const char*, const char*> cases[] = {
+      {"School", "school"}, {"Degree", "degree"}, {"Degree Completed?", "completed"}, {"Graduation Year", "end_year"}};
+  for (const auto& [label, key] : cases) {
+    SCOPED_TRACE(label);
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) {
+      const std::string shown = f.value("label", "");
+      return shown.rfind(label, 0) == 0 && (shown.size() == std::strlen(label) || shown[std::strlen(label)] == '*');
+    });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    EXPECT_EQ(field->value("historySection", ""), "education") << field->dump();
+    EXPECT_EQ(field->value("historyIndex", -1), 0) << field->dump();
+    EXPECT_EQ(field->value("historyKey", ""), key) << field->dump();
   }
 }
 

@@ -61,6 +61,15 @@
       key = "location";
     } else if (work && /company|employer/.test(description)) key = "company";
     else if (!work && /school|university|institution/.test(description)) key = "school";
+    // Whether a school's degree was completed ("Degree Completed?", "Did you graduate?"), never the
+    // date or year of it ("Date completed" is when the entry ended).
+    else if (
+      !work &&
+      !/date|year|month|when/.test(description) &&
+      /degree.?complet|complet\w*.{0,24}\bdegree|did you (?:graduate|complete)|\bgraduated\b/.test(description)
+    ) {
+      key = "completed";
+    }
     else if (!work && /degree/.test(description)) key = "degree";
     else if (work && (/role.?description|responsibilit|job.?description/.test(description) || /^(?:description|summary)\b/i.test(asked))) {
       key = "description";

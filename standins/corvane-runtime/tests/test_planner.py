@@ -143,7 +143,12 @@ class PlannerTest(unittest.TestCase):
              "start_year": "2016", "end_month": "02", "end_year": "2018"}],
             # A school the résumé dates by its lone year, the year it ended.
             education=demo.DEMO_HISTORY["education"] + [{"school": "Pima Community College", "dates": "2012",
-                                                         "end_date": "2012"}])
+                                                         "end_date": "2012"},
+                                                        # A degree still under way, and a school of no dates.
+                                                        {"school": "Arizona State University", "degree": "M.S. Data Science",
+                                                         "dates": "Expected May 2027", "end_date": "2027"},
+                                                        {"school": "Coursera"}])
+        yes_no = [{"label": "Yes", "value": "Y"}, {"label": "No", "value": "N"}]
         cases = [
             ("start month", placed("m", "Month", "work", 0, "start_month"), ("planned", "03", "résumé")),
             ("description", placed("d", "Role Description", "work", 0, "description", "textarea"),
@@ -170,6 +175,15 @@ class PlannerTest(unittest.TestCase):
             ("no last year to the present", placed("y", "Year", "work", 0, "end_year"), ("manual", None, None)),
             ("a school's lone year is its last", placed("y", "End date year", "education", 1, "end_year"),
              ("planned", "2012", "résumé")),
+            # "Degree Completed?": a degree listed with the year its studies ended is completed.
+            ("a school's range of years is completed", dict(placed("c", "Degree Completed?", "education", 0, "completed", "radio-group"), options=yes_no),
+             ("planned", "Y", "résumé")),
+            ("a school's lone year is completed", dict(placed("c", "Degree Completed?", "education", 1, "completed", "radio-group"), options=yes_no),
+             ("planned", "Y", "résumé")),
+            ("an expected degree is not", dict(placed("c", "Degree Completed?", "education", 2, "completed", "radio-group"), options=yes_no),
+             ("planned", "N", "résumé")),
+            ("a school of no dates does not say", dict(placed("c", "Degree Completed?", "education", 3, "completed", "radio-group"), options=yes_no),
+             ("manual", None, None)),
             # An entry's control is answered from that entry only.
             ("a job's place is not where the applicant lives", placed("l", "Location", "work", 0, "location"),
              ("manual", None, None)),

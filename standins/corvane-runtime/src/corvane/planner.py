@@ -8,6 +8,7 @@ for an example from the applicant's work history, or a sensitive question that t
 answers. Controls that carry no answer (files, buttons, hidden inputs) are ignored.
 """
 
+import datetime
 import re
 from urllib.parse import urlsplit
 
@@ -296,11 +297,12 @@ def _planned(field, **extra):
 
 _PRESENT = re.compile(r"\b(present|current|ongoing|now)\b", re.IGNORECASE)
 _YEAR = re.compile(r"\b(?:19|20)\d{2}\b")
+_UNDER_WAY = re.compile(r"\b(?:expected|anticipated|in progress|ongoing|pursuing|candidate)\b", re.IGNORECASE)
 
 
 def _derived_history_value(entry, key):
     """The dates an editor asks for that the résumé gives only in its dates text: whether the entry
-    is current ("Yes" or "No"), when it ended (its end month, "YYYY-MM", where the résumé names one,
+    is current ("Yes" or "No"), whether a school's degree was completed ("Yes" or "No"), when it ended (its end month, "YYYY-MM", where the résumé names one,
     else its last year), a range's first and last years, and its start month ("YYYY-MM") from the
     start month and year the résumé names. None when the entry does not say."""
     dates = entry.get("dates") if isinstance(entry.get("dates"), str) else ""
@@ -321,6 +323,17 @@ def _derived_history_value(entry, key):
         return None
     if key == "start_date":
         return _year_month(entry.get("start_month"), entry.get("start_year"))
+    if key == "completed":
+        # Whether a school's degree was completed: one the résumé lists with the year its studies
+        # ended, a year gone by, is; one it says is still under way ("Expected May 2027", "2024 -
+        # Present", a year to come) is not; one it gives no year for does not say.
+        written = " ".join(entry.get(part) for part in ("dates", "degree") if isinstance(entry.get(part), str))
+        if _UNDER_WAY.search(written) or _PRESENT.search(dates):
+            return "No"
+        years = _YEAR.findall(dates) or _YEAR.findall(entry.get("end_date") or "")
+        if not years:
+            return None
+        return "Yes" if int(years[-1]) <= datetime.date.today().year else "No"
     return None
 
 
