@@ -818,6 +818,11 @@ TEST(FillScript, ATokenBoxTakesEachLineAsAToken) {
       {"a box that says to press Enter",
        R"(<div id="holder"><input id="skills" placeholder="Type a skill and press Enter"></div>)", false, "Go",
        {"Go"}, true},
+      {"a box in a container named tags", R"(<div class="tags" id="holder"><input id="skills" type="text"></div>)", false,
+       "Go\nTerraform", {"Go", "Terraform"}, true},
+      {"a box whose description says to press Enter",
+       R"(<div id="holder"><input id="skills" aria-describedby="skills-hint"></div><p id="skills-hint">Press Enter after each skill</p>)",
+       false, "Go", {"Go"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -874,6 +879,21 @@ TEST(FillScript, ATokenBoxTakesEachLineAsAToken) {
     EXPECT_EQ(page.run("return window.tokens;"), c.tokens);
     EXPECT_EQ(page.run("return document.getElementById('skills').value;"), "") << "no typed text is left in the box";
   }
+}
+
+// Tests that a box whose own label says to press Enter after each entry is a token box, as one whose
+// placeholder says so is.
+TEST(FillScript, ABoxLabelledToTakeEnterAfterEachEntryIsATokenBox) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    document.body.innerHTML = `<form><label for="skills">Skills (press Enter after each skill)</label>
+      <div id="holder"><input id="skills" type="text" autocomplete="off"></div></form>`;
+    return true;
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  ASSERT_EQ(fields.size(), 1u) << fields.dump(1);
+  EXPECT_EQ(fields[0].at("type"), "token-list") << fields.dump(1);
 }
 
 // Tests that a plain box whose words say to separate its entries by commas keeps them as one text:

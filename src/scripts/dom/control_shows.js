@@ -157,16 +157,22 @@
   // Enter or a suggestion), as tokenizers, tag inputs, chip inputs and multi-inputs draw it: the
   // box's own stretch of the page (its nearest ancestors holding no other control) is a container
   // so named ("sfTokenizer", "bootstrap-tagsinput", "tagify", "chips-input", "sapMMultiInput",
-  // "selectize-input"), or the box itself says to press Enter after each entry.
+  // "selectize-input", a plain "tags" or "chips"), or the box, its label or its description says to
+  // press Enter after each entry ("Skills (press Enter after each skill)").
   const TOKEN_BOX_CLASS =
-    /(?:^|[-_])(?:tokeni[sz]er|tokens?-(?:input|field|box|container|list)|tags?-?(?:input|field|box|container)|tagify|chips?-(?:input|field|box)|multi-?input|selectize-input)(?:$|[-_])/;
+    /(?:^|[-_])(?:tokeni[sz]er|tokens?-(?:input|field|box|container|list)|tags?-?(?:input|field|box|container)|tagify|chips?-(?:input|field|box)|multi-?input|selectize-input|tags|chips)(?:$|[-_])/;
   // A box that says to separate its entries by commas keeps them as one text, and is no token box.
   const TOKEN_BOX_HINT = /\b(?:press|hit)\s+(?:enter|return)\b/i;
   const tokenBox = (element) => {
     if (!isElement(element) || !matches(element, 'input[type="text"],input[type="search"],input:not([type])')) return false;
     if (element.readOnly || element.disabled) return false;
     // A search box that searches on Enter ("Type to search, then press Enter") keeps no entries.
-    const says = `${attr(element, "placeholder") || ""} ${attr(element, "aria-label") || ""}`;
+    const says = [
+      attr(element, "placeholder"),
+      attr(element, "aria-label"),
+      ...labels(element).map((label) => text(label)),
+      ...ariaReferences(element, "aria-describedby").map((node) => text(node)),
+    ].join(" ");
     if (TOKEN_BOX_HINT.test(says) && !/\bsearch/i.test(says)) return true;
     let node = parent(element);
     for (let level = 0; node && level < 4 && !matches(node, "form,body,fieldset,label"); level += 1, node = parent(node)) {
