@@ -224,8 +224,10 @@
     );
   };
 
-  // Whether a caption holds the answer, or a state's or country's name of several letters, as
-  // whole words ("LinkedIn Jobs" for "LinkedIn", "North Carolina Residents" for "NC"). A bare
+  // Whether a caption holds the answer, or a state's or country's name of several letters, or
+  // another wording of several words of the answer's phrase, as whole words ("LinkedIn Jobs" for
+  // "LinkedIn", "North Carolina Residents" for "NC", "Hollisford Careers Website" for "Company
+  // Website": the employer's own site under its name). A bare
   // number, a code of two or three letters and a single short word ("US") are no phrase to find
   // inside another text.
   const fitHolds = (fact, shown) => {
@@ -236,6 +238,10 @@
     // A country by its names of several words ("United States", not "America" of "Latin America").
     if (country !== null) {
       phrases.push(...[...FIT_COUNTRIES[country]].map((name) => fitWords(name).join(" ")).filter((name) => name.includes(" ")));
+    }
+    const phrase = fitPhrase(fact);
+    if (phrase !== null) {
+      phrases.push(...EQUIVALENCES.phrases[phrase].map((name) => fitWords(name).join(" ")).filter((name) => name.includes(" ")));
     }
     const words = ` ${fitWords(shown).join(" ")} `;
     return phrases.some(

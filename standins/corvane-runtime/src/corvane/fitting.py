@@ -228,7 +228,9 @@ def _piece_is(fact, shown):
 
 def _holds(fact, shown):
     """Whether a caption holds the answer, or a state's name or a country's name of several words,
-    as whole words; a bare number and a word of three letters or fewer are no phrase to find."""
+    or another wording of several words of the answer's phrase ("Hollisford Careers Website" for
+    "Company Website"), as whole words; a bare number and a word of three letters or fewer are no
+    phrase to find."""
     phrases = [" ".join(_words(fact))]
     code = state(fact)
     if code:
@@ -236,6 +238,9 @@ def _holds(fact, shown):
     nation = country(fact)
     if nation is not None:
         phrases.extend(name for name in (" ".join(_words(name)) for name in TABLE["countries"][nation]) if " " in name)
+    group = phrase(fact)
+    if group is not None:
+        phrases.extend(name for name in (" ".join(_words(name)) for name in TABLE["phrases"][group]) if " " in name)
     words = " %s " % " ".join(_words(shown))
     return any(len(phrase) > 3 and not re.fullmatch(r"[\d ]+", phrase) and " %s " % phrase in words
                for phrase in phrases)
