@@ -838,6 +838,12 @@ function asTheBoxWrites(control, item, value) {
   return dom.answerNumber(month) ?? month;
 }
 
+// A text box whose placeholder gives a date's format ("MM/DD/YYYY") keeps a date: an answer in
+// words ("Two weeks") is none, and is not typed into it.
+function dateBoxRefuses(control, value) {
+  return dom.dateFormatBox(control) && !/\d/.test(String(value ?? ""));
+}
+
 // The answer a box took in its own format, recorded as its committed text: the page holds the planned
 // answer while the box still shows it, in whatever way the answer was planned.
 function recordBoxText(control) {
@@ -962,6 +968,7 @@ async function fillItem(item, index) {
     familyEditorField(item, control)
       ? dom.smartHistoryText(item.historyKey, planned)
       : asTheBoxWrites(control, item, planned);
+  if (dateBoxRefuses(control, value)) return fail(label || "Date");
   if (nativeHandOff && widgetHandOff(item, control, value)) return;
   if (!SCALAR_TYPES.has(item.type) && showsAnswer(control, value, item)) return counted();
   if (nativeHandOff && locationHandOff(item, value)) return;

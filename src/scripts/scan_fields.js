@@ -1633,6 +1633,9 @@
       type = "manual-writing";
     } else if (smartFreeText || streetLine) {
       type = "text";
+    } else if (!workdayHost && !history && dom.dateFormatBox(control)) {
+      // A box for a whole date ("MM/DD/YYYY") asks a date, as a date input does.
+      type = "date";
     } else if (!workdayHost && dom.tokenBox(control)) {
       // Its entries become tokens beside it, one by one: a list, however its box is drawn.
       type = "token-list";

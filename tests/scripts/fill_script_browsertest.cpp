@@ -917,30 +917,38 @@ TEST(FillScript, ABoxSayingToSeparateByCommasKeepsOneText) {
 }
 
 // A number box (an expected salary of type number) keeps only digits: an amount is written as its
-// number, and an answer that is no one number is not written into it (the box would drop it).
+// number, and an answer that is no one number is not written into it (the box would drop it). A box
+// whose placeholder gives a date's format ("MM/DD/YYYY") asks a date and takes one, never words
+// ("Two weeks", the applicant's notice, for "Earliest start date").
 TEST(FillScript, ANumberBoxTakesTheAnswersNumber) {
   struct Case {
+    const char* box;
     const char* answer;
     const char* held;
     int filled;
   };
+  const char* number = R"(<input id="box" type="number" inputmode="numeric" required>)";
+  const char* date = R"(<input id="box" type="text" placeholder="MM/DD/YYYY">)";
   const Case cases[] = {
-      {"$120,000", "120000", 1}, {"120k", "120000", 1}, {"3.5", "3.5", 1}, {"$100,000 - $120,000", "", 0}, {"Two weeks", "", 0}};
+      {number, "$120,000", "120000", 1}, {number, "120k", "120000", 1}, {number, "3.5", "3.5", 1},
+      {number, "$100,000 - $120,000", "", 0}, {number, "Two weeks", "", 0},
+      {date, "03/15/2027", "03/15/2027", 1}, {date, "Two weeks", "", 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
+    SCOPED_TRACE(std::string(c.box) + " " + c.answer);
     ScriptPage page;
     page.open("jobs.example-careers.test/blank.html");
     page.run(R"JS(
-      document.body.innerHTML = `<form><label for="salary">Desired annual base salary (USD)</label>
-        <input id="salary" type="number" inputmode="numeric" required></form>`;
+      document.body.innerHTML = `<form><label for="box">Earliest start date or salary</label>${box}</form>`;
       return true;
-    )JS");
+    )JS", {{"box", c.box}});
     const json fields = page.scan({{"eagerOptionDiscovery", false}});
-    const json plan = planFor(fields, {{"Desired annual base salary (USD)", c.answer}});
+    const json plan = planFor(fields, {{"Earliest start date or salary", c.answer}});
     ASSERT_EQ(plan.size(), 1u) << fields.dump(1);
+    // The date box is read as asking a date, which the planner answers with a date or not at all.
+    EXPECT_EQ(plan[0].at("type"), c.box == date ? "date" : "number");
     const json result = fill(page, plan, "attempt-1");
     EXPECT_EQ(result.at("filled"), c.filled) << result.dump(1);
-    EXPECT_EQ(page.run("return document.getElementById('salary').value;"), c.held);
+    EXPECT_EQ(page.run("return document.getElementById('box').value;"), c.held);
   }
 }
 

@@ -27,6 +27,14 @@
     (["month", "date"].includes(String(control.type).toLowerCase()) ||
       /^(?:mm|yyyy)\s*[/.-]\s*(?:yyyy|mm)$/i.test(String(attr(control, "placeholder") ?? "").trim()));
 
+  // A text box for a whole date: its placeholder gives a day's format ("MM/DD/YYYY", "DD.MM.YYYY",
+  // "YYYY-MM-DD"). It keeps a date, never words ("Two weeks").
+  const DAY_FORMAT = /^(?:(?:mm|dd)\s*[/.-]\s*(?:dd|mm)\s*[/.-]\s*y{2,4}|y{4}\s*[/.-]\s*mm\s*[/.-]\s*dd)$/i;
+  const dateFormatBox = (control) =>
+    isElement(control) &&
+    matches(control, 'input[type="text"],input:not([type])') &&
+    DAY_FORMAT.test(String(attr(control, "placeholder") ?? "").trim());
+
   // A box for a year alone: its placeholder gives the year's format ("YYYY").
   const oneYearControl = (control) =>
     control.tagName === "INPUT" && /^y{4}$/i.test(String(attr(control, "placeholder") ?? "").trim());

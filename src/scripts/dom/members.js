@@ -103,6 +103,7 @@
     historyMonthCanonical,
     historyDatePartKey,
     historyFieldKey,
+    dateFormatBox,
     historyMonthNumber,
     historyMonthWidget,
     historyMonthVisible,

@@ -201,6 +201,8 @@ class PlannerTest(unittest.TestCase):
             # asking for something else is the user's.
             ("skills token box", field("s", "Skills", "token-list"), ("planned", "Python\nGolang\nAWS", "résumé skills")),
             ("another token box", field("s", "Preferred office locations", "token-list"), ("manual", None, None)),
+            # A box for a date takes a date: the notice the applicant gives is none.
+            ("a start date box", field("d", "Earliest start date", "date"), ("manual", None, None)),
             ("referral question", field("r", "How did you hear about us?", options=[{"label": "Job Board", "value": "1"}]),
              ("planned", "Company careers site", "referral source preference")),
             ("a question on finding a fault is no referral question",

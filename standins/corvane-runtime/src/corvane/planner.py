@@ -720,6 +720,8 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
             manual.append(_planned(field, reason=reason))
         elif source == "résumé":
             planned.append(_planned(field, value=value, source="résumé", reason=FROM_RESUME))
+        elif (field.get("type") or "").lower() in ("date", "month") and not re.search(r"\d", str(value)):
+            manual.append(_planned(field, reason=NO_ANSWER))  # "Two weeks" is no date a date control takes
         else:
             value = _city_in_state(field, value, context, body.get("url"))
             if phone_country_asked and isinstance(value, str) and _rule_key(field) == "phone":
