@@ -138,6 +138,22 @@ TEST_F(SiteWidgetFill, FillsSmartRecruitersQuestionsAndCity) {
                          {"open", 0}}));
 }
 
+// Tests that a city geocoder that shows its pick as a chip beside the box it empties holds the
+// place once the native click took it: the driver confirms the pick by the chip, and the site's own
+// model holds the place.
+TEST_F(SiteWidgetFill, TakesASmartRecruitersCityShownAsAChip) {
+  useInfo(json::object());
+  open(kSmartApply);
+  run(browser_, "window.pickAsChip = true;");
+  fillPlan({answer("city", "Portland, OR")});
+  EXPECT_EQ(counts(), (WidgetCounts{1, 1, 0})) << message();
+  EXPECT_EQ(run(browser_, R"JS(
+    return {model: window.siteModel.city, box: document.getElementById("city").value,
+            chips: [...document.querySelectorAll(".chip")].map((chip) => chip.firstChild.textContent)};
+  )JS"),
+            json({{"model", "Portland, OR, United States"}, {"box", ""}, {"chips", {"Portland, OR, United States"}}}));
+}
+
 // Tests the Phenom careers site of the bundle setting: its name, e-mail, phone and city inputs are
 // typed with native keys (the site formats the phone; the digits agree) and the site's model holds
 // them; without the setting no native phase serves that host, and the model stays empty.
