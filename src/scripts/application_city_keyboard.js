@@ -65,7 +65,8 @@ const inPlannedState = (option) =>
 const optionShown = () =>
   dom.all(owner, "[role=option],spl-select-option").some((option) => dom.visible(option));
 // The site's own record of the pick: the hidden fields beside the box where it keeps one, else the
-// box, which shows the place, or only the city of the suggestion clicked last.
+// box, which shows the place, or only the city of the suggestion clicked last, else the chip or pill
+// it shows the place as beside the box it emptied.
 const companions = dom.companionFields(input);
 const PICKS = "__tavixCityPicks";
 window[PICKS] ||= new WeakMap();
@@ -77,7 +78,9 @@ const committed = () => {
     return kept !== "" && (!pick || kept !== pick.kept) && widget.normalized(input.value) !== "";
   }
   if (qualifies(input.value)) return true;
-  return !stateField && !!pick && widget.normalized(input.value) === pick.city;
+  if (!stateField && !!pick && widget.normalized(input.value) === pick.city) return true;
+  const shows = dom.controlShows(input);
+  return input.value === "" && !shows.typed && shows.values.some((shown) => qualifies(shown));
 };
 const POINTERS = "__tavixCityInputPointers";
 

@@ -18,8 +18,16 @@ const OPTION_CANDIDATES =
   '[role="option"], [data-automation-id="promptOption"], [data-automation-id="promptLeafNode"], li, [data-value], .basic-typeahead__selectable, spl-select-option';
 const CLICK_TARGETS =
   '.basic-typeahead__selectable, [role="option"], [role="gridcell"], [role="cell"], td, button, li, spl-select-option';
+// The question of a place the applicant lives in, however the site words it: "City", "Location",
+// "Town or City", "City / Town", "Place of residence", "City of residence", "Hometown".
 const LOCATION_PROMPT =
-  /^(?:(?:what is|enter|select|provide)\s+)?(?:your\s+)?(?:(?:current|home)\s+)?(?:location(?:\s*\(city\))?|city)[\s?*:✱]*$/i;
+  /^(?:(?:what is|enter|select|provide)\s+)?(?:your\s+)?(?:(?:current|home)\s+)?(?:location(?:\s*\(city\))?|(?:city|town)(?:\s*(?:or|\/)\s*(?:city|town))?(?:\s+of\s+residence)?|place\s+of\s+residence|residence|hometown)[\s?*:✱]*$/i;
+// The rows of suggestion lists that sites draw without ARIA roles, by the markup of the widgets that
+// draw them: a places autocomplete's rows at the end of the page (".pac-item"), typeahead.js's
+// ".tt-suggestion", jQuery UI's autocomplete menu items, the ".autocomplete-suggestion" rows of
+// jQuery autocomplete plugins, and ".basic-typeahead__selectable".
+const SUGGESTION_ROWS =
+  ".pac-item, .tt-suggestion, .ui-autocomplete .ui-menu-item, .autocomplete-suggestion, .basic-typeahead__selectable";
 const MONTH_NAMES = [
   "January",
   "February",
@@ -211,11 +219,20 @@ function readComboboxOptions(control) {
   // A lookup drawn without ARIA lists its suggestions in its own field.
   const scope = suggestionScopes.get(control);
   if (scope) for (const node of dom.all(scope, "li,[data-value]")) add(node);
-  for (const node of dom.all(document, ".basic-typeahead__selectable")) add(node);
+  for (const node of dom.all(document, SUGGESTION_ROWS)) add(node);
   if (!found.length && !isExpandedWorkdayChoice(control)) {
     for (const node of dom.all(document, '[role="option"],[data-automation-id="promptOption"]')) add(node);
   }
   return found.filter((option) => choiceIsActionable(option, control) && !dom.listNotice(dom.choiceText(option)));
+}
+
+// A suggestion row drawn as pieces side by side, its text only in its child elements ("Raleigh" and
+// "NC, USA" of a places row, spaced by the page's style alone): its pieces, apart as the page shows
+// them, in the one caption "Raleigh, NC, USA".
+function suggestionCaption(row) {
+  const own = [...row.childNodes].some((node) => node.nodeType === 3 && node.textContent.trim() !== "");
+  const pieces = [...row.children].map((child) => dom.choiceText(child)).filter((piece) => piece !== "");
+  return !own && pieces.length > 1 ? pieces.join(", ") : dom.choiceText(row);
 }
 
 // The caption an option shows; inside the Workday prompt its automation label comes first.
@@ -228,7 +245,7 @@ function optionCaption(option) {
       .replace(/\s+(?:not checked|checked|not selected|selected)$/i, "")
       .trim();
   }
-  return dom.choiceText(option);
+  return elementMatches(option, SUGGESTION_ROWS) ? suggestionCaption(option) : dom.choiceText(option);
 }
 
 // The input of a combobox control: the control itself, else its first inner text input.
@@ -533,7 +550,9 @@ function committedSelectionNow(state) {
       shows.value !== state.valueBeforeClick &&
       texts.some((text) => dialCodes(text).some((code) => dialed.includes(code))) &&
       (!state.dialShared || named.some((text) => dom.sameCountry(text, caption)))) ||
-    (state.locationTypeahead && texts.some((text) => text.startsWith(`${bare},`)));
+    (state.locationTypeahead && texts.some((text) => text.startsWith(`${bare},`))) ||
+    // A lookup that shows only the city of the place it took ("Austin" for "Austin, TX, USA").
+    (state.locationTypeahead && caption.includes(",") && texts.includes(normalized(caption).split(",")[0].trim()));
   if (!hit) return null;
   const current = shows.value;
   if (state.ashbyState && (current !== caption || live.getAttribute("aria-expanded") === "true")) return null;
@@ -687,6 +706,7 @@ async function clickAndCommit(state, found) {
   } else {
     inspectStage("uncommitted", state);
     restoreSearchBox(state);
+    await dismissList(state);
     fail(failLabel());
   }
   await wait(25);
@@ -705,8 +725,26 @@ function restoreSearchBox(state) {
   kept.input.dispatchEvent(new Event("change", { bubbles: true, composed: true }));
 }
 
+// Whether the list the box names (or says it opened) still shows, with rows or a notice.
+function listStillShown(state) {
+  const control = liveInput(state);
+  if (control.getAttribute("aria-expanded") === "true") return true;
+  return [...splitIds(control.getAttribute("aria-controls")), ...splitIds(control.getAttribute("aria-owns"))]
+    .map((id) => dom.byId(id, control))
+    .some((list) => !!list && dom.visible(list) && dom.text(list) !== "");
+}
+
+// A list left open after a failed pick ("No results found" under the box) is closed as a person
+// closes one that Escape does not: by a press on the page away from it.
+async function dismissList(state) {
+  if (!state.searchBox || !listStillShown(state)) return;
+  dispatchMouseSequence(document.body);
+  await untilFillPage(() => listStillShown(state), (shown) => !shown, 1000);
+}
+
 function searchTextFor(state) {
   const { value } = state;
+  if (state.searchAll) return "";
   if (state.careerSource) return "Career";
   if (state.countryAliases.length) {
     if (state.countryAliases.includes("united states")) return "United";
@@ -721,7 +759,7 @@ function searchTextFor(state) {
 
 // What the picker's lists hold now, to tell their answer to a search from what they showed before.
 function listContent(state) {
-  return comboboxRoots(state.control)
+  return [...comboboxRoots(state.control), ...dom.all(document, SUGGESTION_ROWS)]
     .map((root) => root.innerHTML)
     .join("\u0000");
 }
@@ -929,6 +967,8 @@ async function fillCombobox(control, item, value, index, companions = []) {
     careerSource: careerSourceQuestion(item, value),
     locationTypeahead: false,
     searchCity: false,
+    // The list is searched by nothing, to read all its rows.
+    searchAll: false,
     schoolPrompt: false,
     option: null,
     valueBeforeClick: "",
@@ -1026,6 +1066,14 @@ async function fillCombobox(control, item, value, index, companions = []) {
       await typeSearch(state, searchInput);
       option = await optionForSearch(state, before, 8000);
     }
+    if (!option && dom.sameCountry(value, value) && !state.locationTypeahead && !prompt) {
+      // A list that writes its countries by code ("US +1", "🇺🇸 +1") finds none by the country's
+      // name: its rows are read unsearched, and the country is the one row the answer fits.
+      state.searchAll = true;
+      before = listContent(state);
+      await typeSearch(state, searchInput);
+      option = await optionForSearch(state, before, 6000);
+    }
   }
   if (!option && workdayHost && !searchInput) option = await pollFor(() => findMatchingOption(state), 100, 2500);
   if (!option) option = await scrollForOption(state);
@@ -1033,6 +1081,7 @@ async function fillCombobox(control, item, value, index, companions = []) {
   if (!option) {
     await closeCombobox(control);
     restoreSearchBox(state);
+    await dismissList(state);
     // A list that offered nothing at all may be fed by a choice not made yet.
     const offeredNothing = comboboxOptions(control).length === 0;
     fail(label || directLabel(control) || "Dropdown");

@@ -757,14 +757,36 @@ function redrawnLocationPicker(item, control) {
 }
 
 // H8: SmartRecruiters' city and state geocoder.
-function locationHandOff(item, value) {
+function locationHandOffFits(item, value) {
   const label = itemLabel(item);
   if (!smartRecruitersHost || !["combobox", "text", "search"].includes(item.type)) return false;
   // A history entry's own place is a text of the entry, not the applicant's address.
   if (item.historySection) return false;
-  if (!CITY_PROMPT.test(label) && dom.addressStateAliases(label, value).length === 0) return false;
-  handOff("nativeLocations", { id: itemId(item), value, label });
+  return CITY_PROMPT.test(label) || dom.addressStateAliases(label, value).length > 0;
+}
+
+function locationHandOff(item, value) {
+  if (!locationHandOffFits(item, value)) return false;
+  handOff("nativeLocations", { id: itemId(item), value, label: itemLabel(item) });
   return true;
+}
+
+// Whether a <dialog> was opened as a modal one (an engine without :modal reads it as one).
+function shownModally(dialog) {
+  try {
+    return dialog.matches(":modal");
+  } catch (_) {
+    return true;
+  }
+}
+
+// Whether a control lies outside the modal dialog open over the page: a person's press on it
+// lands on the dialog.
+function behindOpenDialog(control) {
+  const dialogs = dom
+    .all(document, 'dialog[open],[role="dialog"][aria-modal="true"],[role="alertdialog"][aria-modal="true"]')
+    .filter((dialog) => dom.visible(dialog) && (dialog.tagName !== "DIALOG" || shownModally(dialog)));
+  return dialogs.length > 0 && !dialogs.some((dialog) => dom.contains(dialog, control));
 }
 
 // H9 to H11 (after the cursor): Workday prompts and date parts; with native hand-off off the
@@ -927,6 +949,12 @@ async function fillItem(item, index) {
   if (fillable && fillScope && alreadyHolds(item, control, boxText)) {
     if (boxText !== planned) recordBoxText(control);
     return counted();
+  }
+  // A lookup the native keyboard types into is pressed as a person presses it: behind an open modal
+  // dialog (a history entry's editor) the press lands on the dialog, so it waits, unwritten, for a
+  // fill once the dialog has closed.
+  if (fillable && nativeHandOff && locationHandOffFits(item, planned) && behindOpenDialog(control)) {
+    return fail(label || "City");
   }
   if (fillable && !allowWrite(item, [control], planned)) return;
   if (item.type === "smart-history-month") {

@@ -79,6 +79,9 @@ const selectedCity = kind === "city" && rawParts.length === 3 ? rawParts : hasCh
 const qualifiedPostal = kind === "postal" && rawParts.length === 4 && /^\d{5}(?:-\d{4})?$/.test(rawParts[0]);
 const qualifiedCounty =
   kind === "county" && rawParts.length === 2 && dom.addressStateAliases("State", rawParts[1]).length > 0;
+// A city planned with its state ("Raleigh, NC"): the city is searched, and the row is the place the
+// answer is ("Raleigh, North Carolina", not "Raleigh, Mississippi").
+const cityInState = kind === "city" && rawParts.length === 2 && dom.addressStateAliases("State", rawParts[1]).length > 0;
 const joined = (list) => list.map(normalize).join(", ");
 if (hasChoice && qualifiedPostal && joined(rawParts.slice(1)) !== joined(parts)) return { valid: true, unavailable: true };
 if (hasChoice && qualifiedCounty) {
@@ -87,7 +90,9 @@ if (hasChoice && qualifiedCounty) {
   if (normalize(rawParts[0]) !== normalize(parts[1]) || !sameState) return { valid: true, unavailable: true };
 }
 const baseValue =
-  (kind === "city" && rawParts.length === 3) || qualifiedPostal || qualifiedCounty ? rawParts[0] : String(value);
+  (kind === "city" && rawParts.length === 3) || cityInState || qualifiedPostal || qualifiedCounty
+    ? rawParts[0]
+    : String(value);
 const aliases =
   kind === "country"
     ? dom.residenceCountryAliases(label, value)
@@ -103,8 +108,9 @@ if (kind === "county" && hasChoice && normalize(baseValue) === normalize(parts[1
   optionAliases.push(`${normalize(parts[1])}, ${normalize(parts[2])}`);
 }
 if (qualifiedPostal || qualifiedCounty) optionAliases.push(joined(rawParts));
-const matches = (text) => aliases.includes(normalize(text));
-const matchesOption = (text) => optionAliases.includes(normalize(text));
+const placeOfAnswer = (text) => cityInState && dom.answerIsShown(String(text ?? ""), String(value));
+const matches = (text) => aliases.includes(normalize(text)) || placeOfAnswer(text);
+const matchesOption = (text) => optionAliases.includes(normalize(text)) || placeOfAnswer(text);
 const committed = () =>
   matches(input.value) &&
   input.getAttribute("aria-expanded") === "false" &&

@@ -848,6 +848,18 @@
     }
     return group;
   };
+  // The phone's own group of controls (its code, number, extension, device type), not a step or
+  // page that holds the phone among its other questions: a list named only "Country" there is the
+  // phone's code only when its group is the phone's own.
+  const ownPhoneGroup = (control) => {
+    const group = phoneGroup(control);
+    if (!group) return false;
+    if (group.tagName === "SPL-PHONE-FIELD") return true;
+    // Another question's box in it (a name, an e-mail, a street) says it holds more than the phone.
+    return !dom
+      .all(group, 'input:not([type="hidden"]):not([type="tel"]),textarea')
+      .some((each) => each !== control && shown(each) && !phonePrompt(each) && !/\bext(?:ension)?\b/i.test(labelFor(each)));
+  };
   const phoneInputAdjacent = (control) => {
     const box = control.getBoundingClientRect();
     return dom
@@ -887,7 +899,7 @@
       if (dialed || phoneFieldset(control) || phoneGroup(control) || phoneInputAdjacent(control)) return true;
     }
     if (["country", "phone country", "country code", "phone country code"].includes(prompt)) {
-      if (phoneFieldset(control) || phoneGroup(control)) return true;
+      if (phoneFieldset(control) || (prompt === "country" ? ownPhoneGroup(control) : phoneGroup(control))) return true;
     }
     if (prompt === "search" && (phoneGroup(control) || phoneInputAdjacent(control))) return true;
     // A country picker inside the phone box's own frame, its only other control the box, whatever its

@@ -138,6 +138,44 @@ TEST_F(SiteWidgetFill, FillsSmartRecruitersQuestionsAndCity) {
                          {"open", 0}}));
 }
 
+// Tests that a city geocoder that shows its pick as a chip beside the box it empties holds the
+// place once the native click took it: the driver confirms the pick by the chip, and the site's own
+// model holds the place.
+TEST_F(SiteWidgetFill, TakesASmartRecruitersCityShownAsAChip) {
+  useInfo(json::object());
+  open(kSmartApply);
+  run(browser_, "window.pickAsChip = true;");
+  fillPlan({answer("city", "Portland, OR")});
+  EXPECT_EQ(counts(), (WidgetCounts{1, 1, 0})) << message();
+  EXPECT_EQ(run(browser_, R"JS(
+    return {model: window.siteModel.city, box: document.getElementById("city").value,
+            chips: [...document.querySelectorAll(".chip")].map((chip) => chip.firstChild.textContent)};
+  )JS"),
+            json({{"model", "Portland, OR, United States"}, {"box", ""}, {"chips", {"Portland, OR, United States"}}}));
+}
+
+// Tests that a city the native keyboard types into waits while a modal dialog (a history entry's
+// editor) is open over it, unwritten, and is taken by the run's next fill once the dialog has
+// closed: a press behind the dialog would land on the dialog, and a failed try would use up the
+// run's write of the field.
+TEST_F(SiteWidgetFill, ACityBehindAnOpenDialogWaitsForTheNextFill) {
+  useInfo(json::object());
+  open(kSmartApply);
+  run(browser_, R"JS(
+    document.body.insertAdjacentHTML("beforeend", `<div id="editor" role="dialog" aria-modal="true"
+      style="position: fixed; inset: 0; background: rgba(0, 0, 0, .4)"><label for="title">Title</label><input id="title"></div>`);
+  )JS");
+  browser_->preparation().embeddedRunID = "run-1";
+  usePlan({answer("city", "Portland, OR")});
+  blockOn(browser_->fill().fillCurrentPlan(true, std::nullopt));
+  EXPECT_EQ(counts(), (WidgetCounts{1, 0, 1})) << message();
+  EXPECT_EQ(run(browser_, "return window.siteModel.city;"), "");
+  run(browser_, "document.getElementById('editor').remove();");
+  blockOn(browser_->fill().fillCurrentPlan(true, std::nullopt));
+  EXPECT_EQ(counts(), (WidgetCounts{1, 1, 0})) << message();
+  EXPECT_EQ(run(browser_, "return window.siteModel.city;"), "Portland, OR, United States");
+}
+
 // Tests the Phenom careers site of the bundle setting: its name, e-mail, phone and city inputs are
 // typed with native keys (the site formats the phone; the digits agree) and the site's model holds
 // them; without the setting no native phase serves that host, and the model stays empty.

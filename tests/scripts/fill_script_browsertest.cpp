@@ -1518,7 +1518,7 @@ struct KeptCase {
 // else the control's own value.
 constexpr const char* kSiteRecord = R"JS(
   const control = document.getElementById(id);
-  const lookup = control.closest(".city-lookup,.pill-lookup,.state-cities");
+  const lookup = control.closest(".city-lookup,.pill-lookup,.state-cities,.places-autocomplete,.zip-lookup,.select__container");
   if (lookup) return lookup.dataset.chosen ?? "";
   const companion = control.closest(".place-box")?.querySelector("input[type=hidden]");
   return companion ? companion.value : control.value;
@@ -1529,7 +1529,8 @@ class FillJudgesByWhatTheSiteKept : public ::testing::TestWithParam<KeptCase> {}
 // Tests that a choice counts as made only by the site's own record of it: a lookup that shows only
 // the city it took is committed, a box whose pick lives in a hidden field beside it is filled only
 // once that field holds the place (typed text the site drops is no answer), a lookup that offers no
-// place for the answer is left as it was found, and a read-only box is verified by the value it shows.
+// place for the answer is left as it was found (the list it opened closed, even one Escape leaves
+// open), and a read-only box is verified by the value it shows.
 TEST_P(FillJudgesByWhatTheSiteKept, CountsTheAnswerOnlyWhenTheSiteKeptIt) {
   const KeptCase& c = GetParam();
   ScriptPage page;
@@ -1549,14 +1550,26 @@ TEST_P(FillJudgesByWhatTheSiteKept, CountsTheAnswerOnlyWhenTheSiteKeptIt) {
   page.run("document.getElementById(id).blur(); return true;", {{"id", c.id}});
   EXPECT_EQ(page.run(kSiteRecord, {{"id", c.id}}), c.kept);
   EXPECT_EQ(page.run("return document.getElementById(id).value;", {{"id", c.id}}), c.shown);
+  // No list of the box is left open: a failed pick closed the one it opened ("No results found").
+  EXPECT_EQ(page.run("const box = document.getElementById(id); const list = document.getElementById(box.getAttribute('aria-controls'));"
+                     "return !!list && !list.hidden && list.textContent.trim() !== '';",
+                     {{"id", c.id}}),
+            false);
 }
 
 const KeptCase kKept[] = {
     {"Lookup that shows only the city it took", "home-city", "Austin", true, "Austin, TX, USA", "Austin"},
+    // A place asked under another name is a place too: searched by its city, the one in its state taken.
+    {"Town or City lookup searched by the city", "town-city", "Austin, TX", true, "Austin, TX, USA", "Austin"},
+    {"Places autocomplete whose rows carry no roles", "residence", "Austin, Texas", true, "Austin, TX, USA",
+     "Austin, TX, USA"},
     {"Box whose pick lives in a hidden field", "location", "Boston", true, "Boston, MA, USA", "Boston"},
     {"Box whose site keeps nothing of the typed text", "location", "Springfield", false, "", ""},
     // A failed pick leaves the box as it found it, never holding the text typed to search.
     {"Lookup that finds no place for the answer", "home-city", "Springfield", false, "", ""},
+    {"ZIP lookup that finds no code for the answer", "home-zip", "53703", false, "", ""},
+    // A list searched by the country's name finds nothing where its rows name countries by code.
+    {"Phone code list that writes countries by code", "phone-code-input", "United States", true, "US +1", ""},
     // A pick shown as a pill above the emptied box is the site's record, beside its hidden field or alone.
     {"Lookup that shows its pick as a pill and keeps it beside", "home-place", "Boston, MA, USA", true,
      "Boston, MA, USA", ""},

@@ -108,6 +108,32 @@ TEST(ScannerSiteRules, AListOfDialCodesBesideAPhoneBoxIsItsCountryCode) {
   }
 }
 
+// A list named only "Country" is the phone's country code inside the phone's own group, beside its
+// number; the address's Country in another section of the same step, which holds the phone among
+// its other questions, is the country the applicant lives in.
+TEST(ScannerSiteRules, AnAddressCountryOutsideThePhonesGroupIsNoPhoneCode) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  const json fields = scanOf(page, R"(
+    <div class="step"><section><h3>Legal Name</h3>
+      <div class="row"><span id="country-label">Country</span>
+        <div role="button" tabindex="0" id="country" aria-haspopup="listbox" aria-labelledby="country-label">United States of America</div></div>
+      <div class="row"><label for="first">First Name</label><input id="first" type="text"></div>
+      <div class="row"><label for="last">Last Name</label><input id="last" type="text"></div></section>
+    <section><h3>Phone</h3>
+      <div class="phone-row"><span id="code-label">Country</span>
+        <div role="button" tabindex="0" id="code" aria-haspopup="listbox" aria-labelledby="code-label">+1</div>
+        <label for="number">Phone Number</label><input id="number" type="tel" autocomplete="tel"></div></section></div>)");
+  std::map<std::string, std::string> typeOf;
+  for (const json& field : fields) {
+    const json id = page.run("return document.querySelector(`[data-vorn-apply-field=\"${id}\"]`)?.id ?? null;",
+                             {{"id", field.at("id")}});
+    typeOf[id.is_string() ? id.get<std::string>() : ""] = field.at("type").get<std::string>();
+  }
+  EXPECT_NE(typeOf["country"], "phone-country-code") << fields.dump(1);
+  EXPECT_EQ(typeOf["code"], "phone-country-code") << fields.dump(1);
+}
+
 TEST(ScannerSiteRules, SmartRecruitersHistoryInputs) {
   ScriptPage page;
   page.open("jobs.smartrecruiters.com/blank.html");

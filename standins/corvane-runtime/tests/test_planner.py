@@ -56,9 +56,9 @@ class PlannerTest(unittest.TestCase):
             ("a geocoded autocomplete", "https://jobs.smartrecruiters.com/Acme/1/apply/", field("c", "City*", "combobox"),
              "Portland, OR"),
             ("the listed options", "https://x.example/", field("c", "City", "select", portlands), "por"),
-            # A picker that searches the city's own name, and a typed city, get the city alone.
-            ("another site's picker", "https://acme.fa.us2.oraclecloud.com/", field("c", "City*", "combobox"),
-             "Portland"),
+            ("another site's lookup", "https://acme.fa.us2.oraclecloud.com/", field("c", "Town or City*", "combobox"),
+             "Portland, OR"),
+            # A typed city gets the city alone.
             ("a text field", "https://jobs.smartrecruiters.com/Acme/1/apply/", field("c", "City"), "Portland"),
         ]
         for name, url, asked, value in cases:
@@ -429,7 +429,8 @@ class PlannerTest(unittest.TestCase):
                                                             yes_no), "y"),
             ("a list without options takes no answer", field("a", "Email", "select-one"), None),
             ("a check box takes only yes or no", field("a", "Email", "checkbox"), None),
-            ("a typed autocomplete takes text", field("a", "City", "combobox"), "Denver"),
+            # A lookup takes text: the city in its state, which tells it from the same name elsewhere.
+            ("a typed autocomplete takes text", field("a", "City", "combobox"), "Denver, CO"),
             # The résumé's "B.S. Computer Science" is the level the list offers, and no level it does not.
             ("a résumé entry's degree takes its level", placed, "b"),
             ("a level named after a qualifier", dict(placed, options=[

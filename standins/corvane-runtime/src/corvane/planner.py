@@ -379,10 +379,6 @@ US_STATE_CODES = {
     "tennessee": "TN", "texas": "TX", "utah": "UT", "vermont": "VT", "virginia": "VA", "washington": "WA",
     "west virginia": "WV", "wisconsin": "WI", "wyoming": "WY",
 }
-# The job host whose city input is an address autocomplete backed by a geocoder.
-GEOCODED_CITY_HOSTS = {"jobs.smartrecruiters.com"}
-
-
 def _state_code(state):
     state = (state or "").strip()
     if state.upper() in US_STATE_CODES.values():
@@ -395,9 +391,9 @@ def _is_city(field):
 
 
 def _city_in_state(field, value, context, url):
-    """A city answered from the profile on a geocoded autocomplete names the applicant's state as
-    well ("Portland, OR"), and among listed options the city in that state is taken: the same city
-    name exists in several states."""
+    """A city answered from the profile on a lookup (a combobox whose places come only from what is
+    typed) names the applicant's state as well ("Portland, OR"), and among listed options the city in
+    that state is taken: the same city name exists in several states."""
     code = _state_code(context.get("state"))
     if not code or not _is_city(field) or "," in value:
         return value
@@ -405,8 +401,7 @@ def _city_in_state(field, value, context, url):
     if options:
         fitted = fitting.fit("%s, %s" % (value.strip(), code), options)
         return value if fitted is None else fitted
-    host = urlsplit(url if isinstance(url, str) else "").hostname
-    if (field.get("type") or "").lower() == "combobox" and host in GEOCODED_CITY_HOSTS:
+    if (field.get("type") or "").lower() == "combobox":
         return f"{value}, {code}"
     return value
 
