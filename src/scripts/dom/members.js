@@ -18,6 +18,7 @@
     pageAsksForCode,
     oneTimeCodeBox,
     oneTimeCodeEntry,
+    codeRequestEntry,
     all,
     one,
     formOf,
