@@ -445,6 +445,27 @@ TEST_F(DomLibrary, AOneTimeCodeEntryIsKnownInAnyRendering) {
   }
 }
 
+// A row of plain buttons under a named group is a question's choices; the buttons of an uploader in
+// such a group ("Select files", and "Delete" beside the file it holds) are no choices.
+TEST_F(DomLibrary, AnUploadersButtonsAreNoChoicesOfAQuestion) {
+  const struct {
+    const char* name;
+    std::string html;
+    json groups;
+  } cases[] = {
+      {"a yes/no row", "<div role=group aria-labelledby=q><span id=q>Relocate? *</span><button type=button>Yes</button>"
+                       "<button type=button>No</button></div>", {"Relocate? *"}},
+      {"an uploader holding its file",
+       "<div role=group aria-labelledby=t><h4 id=t>Resume/CV *</h4><div><button type=button>Select files</button>"
+       "<input type=file style=display:none></div><div><span>resume.pdf</span><button type=button aria-label=\"Delete "
+       "resume.pdf\">Delete</button></div></div>", json::array()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(withLibrary("return dom.buttonChoiceGroups(document).map((group) => group.label);", c.html), c.groups)
+        << c.name;
+  }
+}
+
 // A sign-in by code that first asks where to send it: one editable e-mail box and, near it, the one
 // action asking for the code; a password, another field, a plain Continue (an ordinary step), two
 // such actions or a code entry already drawn make it no request.
