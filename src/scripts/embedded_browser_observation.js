@@ -227,9 +227,11 @@ if (/verify you are human|verify that you are human|security check|cloudflare ra
   blocked = 'Complete the verification challenge, then retry.';
 }
 // A one-time code entry (one box, or one box a digit): the code the site sent, never an answer of the
-// applicant's; the page waits for it.
-const asksForCode = dom.oneTimeCodeEntry(observedRoot).length > 0;
-if (asksForCode) {
+// applicant's; the page waits for it. A sign-in by code that first asks where to send it is the same
+// step (the driver's code entry asks for the code with the applicant's approved address).
+const codeBoxesShown = dom.oneTimeCodeEntry(observedRoot).length > 0;
+const asksForCode = codeBoxesShown || dom.codeRequestEntry(observedRoot) !== null;
+if (codeBoxesShown) {
   blocked = 'This page asks for the code the site sent you. Enter it on the page, then continue.';
 }
 if (observedFields.some((element) => verification(element)) || /\bif you are (?:an? )?(?:ai|human|large language model)\b/i.test(pageText)) {

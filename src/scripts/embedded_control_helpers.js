@@ -46,6 +46,17 @@ function inputButtonCaption(element) {
   return type === 'button' || type === 'reset' ? element.value : '';
 }
 
+// A button's caption as a person reads it: where the button draws its words in blocks (a title and
+// a line saying what it does), the rendered text keeps them apart ("Apply Manually Enter your
+// information yourself", not "Apply ManuallyEnter…"); it is taken only when it holds the very
+// characters of the button's text.
+function buttonCaption(element) {
+  const flat = dom.text(element);
+  const rendered = clean(typeof element.innerText === 'string' ? element.innerText : '');
+  const letters = (text) => text.replace(/\s+/g, '');
+  return rendered && letters(rendered) === letters(flat) ? rendered : flat;
+}
+
 function label(element) {
   const group = scannedChoice(element);
   const candidates = [
@@ -54,7 +65,7 @@ function label(element) {
     () => dom.ariaQuestion(element),
     () => dom.labels(element).map((item) => dom.text(item)).join(' '),
     () => element.getAttribute('placeholder'),
-    () => (element.matches('button,a,[role=button],[role=option],[role=menuitem]') ? dom.text(element) : ''),
+    () => (element.matches('button,a,[role=button],[role=option],[role=menuitem]') ? buttonCaption(element) : ''),
     () => inputButtonCaption(element),
     () => element.getAttribute('name'),
     () => element.id,

@@ -1,10 +1,14 @@
 // The code a site mailed, entered on any family's page: finds the page's one-time code entry by the
 // library's rule (one box, or one box a digit), focuses one of its boxes for the driver's real keys,
-// reads what the boxes hold, and presses the entry's own continuation. It never types. Arguments:
-// operation ("inspect", "focus", "read", "typed", "continue", "settled"), index (the box "focus"
+// reads what the boxes hold, and presses the entry's own continuation. Where the page first asks for
+// the address the code goes to (the library's code request), it focuses that box, reads it and
+// presses the request's own action. It never types. Arguments:
+// operation ("inspect", "focus", "read", "typed", "continue", "settled", "focus-address",
+// "read-address", "request"), index (the box "focus"
 // readies; for "typed", how many characters the entry must hold: it waits on the page until it holds
-// them or the entry is gone, a few seconds at most; for "settled", the most milliseconds it waits on
-// the page's answer to the code). Runs after
+// them or the entry is gone, a few seconds at most, and for "read-address" how many the address box
+// must hold; for "settled", the most milliseconds it waits on
+// the page's answer to the code; for "request", on the page's answer to the request). Runs after
 // the DOM library, as the body of an async function.
 /* global operation, index */
 const { clean } = dom;
@@ -29,7 +33,36 @@ const continuation = () => {
   return null;
 };
 
-if (operation === "inspect") return { boxes: entry.length, error: refusal(), value: entry.map((box) => box.value).join("") };
+// Whether `box` holds the focus, in the document or inside the shadow root that draws it.
+const focused = (box) => box.getRootNode().activeElement === box;
+// Readies `box` for the driver's keys: focused, its text selected so that typing replaces it.
+const ready = (box) => {
+  box.focus();
+  if (typeof box.select === "function") box.select();
+  return { focused: focused(box), empty: box.value === "" };
+};
+
+if (operation === "inspect") {
+  return { boxes: entry.length, error: refusal(), value: entry.map((box) => box.value).join(""),
+    request: !entry.length && dom.codeRequestEntry(document) !== null };
+}
+if (operation === "focus-address" || operation === "read-address" || operation === "request") {
+  const request = dom.codeRequestEntry(document);
+  if (!request) return { found: false };
+  if (operation === "focus-address") return { found: true, ...ready(request.email) };
+  if (operation === "read-address") {
+    // The page takes the keys in its own time: waits, a few seconds at most, until the box holds
+    // `index` characters.
+    const box = request.email;
+    const value = await dom.untilPage(() => box.value, (now) => now.length >= Number(index), 3000);
+    return { found: true, value };
+  }
+  request.action.click();
+  // The page's answer: the code's entry drawn, or a refusal; up to `index` milliseconds.
+  const look = () => ({ boxes: dom.oneTimeCodeEntry(document).length, error: refusal() });
+  const seen = await dom.untilPage(look, (now) => now.boxes > 0 || now.error !== "", Math.max(0, Number(index) || 0));
+  return { found: true, pressed: true, ...seen };
+}
 if (operation === "read") return { value: entry.map((box) => box.value).join("") };
 if (operation === "typed") {
   const look = () => {
@@ -48,9 +81,7 @@ if (operation === "settled") {
 if (operation === "focus") {
   const box = entry[Number(index) || 0];
   if (!box) return { focused: false };
-  box.focus();
-  if (typeof box.select === "function") box.select();
-  return { focused: document.activeElement === box, empty: box.value === "" };
+  return ready(box);
 }
 if (operation === "continue") {
   const action = continuation();

@@ -279,11 +279,13 @@ const refusalText = (scope) => {
     .join(' '));
 };
 // A form at work on its answer (a progress indicator, its own button switched off while it signs
-// in) is no form to judge yet.
+// in, the button's caption then saying so: "Signing In…", "Creating Account…", "Please wait") is no
+// form to judge yet.
+const busyCaption = /^(?:(?:signing|logging)\s*in|creating\s*(?:an?\s*|your\s*)?account|please wait)\b/i;
 const busy = dom.all(document, '[role=progressbar],[aria-busy=true]').some((element) => dom.visible(element))
   || (passwords.some((input) => input.value !== '') && dom.all(root, 'a,button,input[type=submit],[role=button]').some((element) => dom.visible(element)
     && (element.disabled || element.getAttribute('aria-disabled') === 'true')
-    && (createPattern.test(controlText(element)) || signInPattern.test(controlText(element)))));
+    && [createPattern, signInPattern, busyCaption].some((pattern) => pattern.test(controlText(element)))));
 let state;
 let extra = {};
 let extraRefusal = null;

@@ -12,8 +12,10 @@ namespace tavix {
 
 namespace {
 
+// An Apply control; the manual choice of a "Start Your Application" dialog may carry a line saying
+// what it does under its caption ("Apply Manually  Enter your information yourself").
 const text::Regex& applyEntryPattern() {
-  static const text::Regex pattern("^apply(?: now| manually| for (?:this )?job)?$", {.caseInsensitive = true});
+  static const text::Regex pattern("^(?:apply(?: now| for (?:this )?job)?|apply manually(?:\\s.*)?)$", {.caseInsensitive = true});
   return pattern;
 }
 

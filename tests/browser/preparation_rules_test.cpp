@@ -13,8 +13,8 @@
 namespace tavix {
 namespace preparation_rules_test {
 
-// Tests which control is the posting's one Apply control: "apply manually" before plain Apply,
-// whole labels only, never a final or forbidden control, and none when the first matching kind is
+// Tests which control is the posting's one Apply control: "apply manually" before plain Apply (its
+// caption alone or followed by the line saying what it does), whole labels otherwise, never a final or forbidden control, and none when the first matching kind is
 // ambiguous.
 TEST(PreparationRulesTest, ChoosesTheOneApplyControl) {
   struct Case {
@@ -24,6 +24,10 @@ TEST(PreparationRulesTest, ChoosesTheOneApplyControl) {
   };
   const Case cases[] = {
       {"manual entry first", {control("a", "Apply"), control("m", "Apply Manually")}, "m"},
+      {"manual choice with the line saying what it does",
+       {control("a", "Apply"), control("m", "Apply Manually Enter your information yourself")}, "m"},
+      {"manual in the middle of a caption", {control("l", "How to apply manually")}, std::nullopt},
+      {"manually glued to other words", {control("m", "Apply Manuallyx")}, std::nullopt},
       {"two manual entries choose none", {control("m1", "Apply manually"), control("m2", "Enter manually"),
                                           control("a", "Apply")}, std::nullopt},
       {"APPLY NOW", {control("a", "APPLY NOW")}, "a"},

@@ -445,6 +445,83 @@ TEST_F(DomLibrary, AOneTimeCodeEntryIsKnownInAnyRendering) {
   }
 }
 
+// A row of plain buttons under a named group is a question's choices; the buttons of an uploader in
+// such a group ("Select files", and "Delete" beside the file it holds) are no choices.
+TEST_F(DomLibrary, AnUploadersButtonsAreNoChoicesOfAQuestion) {
+  const struct {
+    const char* name;
+    std::string html;
+    json groups;
+  } cases[] = {
+      {"a yes/no row", "<div role=group aria-labelledby=q><span id=q>Relocate? *</span><button type=button>Yes</button>"
+                       "<button type=button>No</button></div>", {"Relocate? *"}},
+      {"an uploader holding its file",
+       "<div role=group aria-labelledby=t><h4 id=t>Resume/CV *</h4><div><button type=button>Select files</button>"
+       "<input type=file style=display:none></div><div><span>resume.pdf</span><button type=button aria-label=\"Delete "
+       "resume.pdf\">Delete</button></div></div>", json::array()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(withLibrary("return dom.buttonChoiceGroups(document).map((group) => group.label);", c.html), c.groups)
+        << c.name;
+  }
+}
+
+// A sign-in by code that first asks where to send it: one editable e-mail box and, near it, the one
+// action asking for the code; a password, another field, a plain Continue (an ordinary step), two
+// such actions or a code entry already drawn make it no request.
+TEST_F(DomLibrary, ACodeRequestIsTheAddressBoxAndTheActionAskingForTheCode) {
+  const struct {
+    const char* name;
+    std::string html;
+    json found;  // [box id, action caption], or null
+  } cases[] = {
+      {"send code", "<h2>Sign in to apply</h2><label for=m>Email</label><input id=m type=email>"
+                    "<div><button type=button>Send code</button></div>", {"m", "Send code"}},
+      {"email me a code, with a remember-me box",
+       "<form><label>Email address <input id=a type=text autocomplete=email></label><label><input type=checkbox> "
+       "Remember me</label><input type=submit value=\"Email me a one-time code\"></form>", {"a", "Email me a one-time code"}},
+      {"a link asking for the code", "<label>E-mail <input id=l></label><a href=#go>Get verification code</a>", {"l", "Get verification code"}},
+      {"password sign-in", "<label>Email <input id=m type=email></label><label>Password <input type=password></label>"
+                           "<button>Send code</button>", nullptr},
+      {"a plain step", "<label>Email <input id=m type=email></label><button>Continue</button>", nullptr},
+      {"an application form", "<label>First name <input id=f></label><label>Email <input id=m type=email></label>"
+                              "<button>Send code</button>", nullptr},
+      {"two requests", "<label>Email <input id=m type=email></label><button>Send code</button><button>Text me a code</button>",
+       nullptr},
+      {"the address kept once the code was sent",
+       "<p>Enter the code we sent.</p><label>Email <input id=m type=email readonly value=a@b.test></label>"
+       "<label>Code <input autocomplete=one-time-code></label><button>Resend code</button>", nullptr},
+  };
+  for (const auto& c : cases) {
+    const json found = withLibrary(
+        "const request = dom.codeRequestEntry(); return request ? [request.email.id, dom.text(request.action) || "
+        "request.action.value] : null;", c.html);
+    EXPECT_EQ(found, c.found) << c.name;
+  }
+}
+
+// The entry readies each of its boxes for the driver's keys wherever the page draws it: in the
+// document, or inside a web component's open shadow root (where the document's focus is the host).
+TEST_F(DomLibrary, TheCodeEntryFocusesItsBoxWhereverThePageDrawsIt) {
+  const struct {
+    const char* name;
+    const char* script;  // draws the entry under #root
+  } cases[] = {
+      {"a box of the document",
+       "document.getElementById('root').innerHTML = '<label>Verification code <input autocomplete=one-time-code></label>';"},
+      {"a box inside a component's shadow root",
+       "const host = document.createElement('x-input'); document.getElementById('root').append(host);"
+       "host.attachShadow({ mode: 'open' }).innerHTML = '<div><input autocomplete=one-time-code aria-label=\"Verification Code\"></div>';"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_.open("jobs.example-careers.test/blank.html");
+    page_.run(std::string(c.script) + " return true;");
+    EXPECT_EQ(page_.run(sentCodeEntryScript(), {{"operation", "focus"}, {"index", 0}}),
+              json({{"focused", true}, {"empty", true}}));
+  }
+}
+
 // After a code went in, the entry's wait ends on the page's own answer: the entry gone, a refusal
 // shown, another address; a page that says nothing is looked at once more at the wait's end.
 TEST_F(DomLibrary, TheCodeEntryWaitsForThePagesAnswerToTheCode) {

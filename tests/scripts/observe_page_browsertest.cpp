@@ -332,6 +332,30 @@ TEST(ObservePage, AnInputButtonIsNamedByItsCaption) {
   EXPECT_EQ(snapshot.at("final"), true);
 }
 
+// Tests that a button drawing its words in blocks (a title and a line saying what it does) is named
+// as a person reads it, its blocks apart; a caption whose words are not all drawn keeps them all.
+TEST(ObservePage, AButtonDrawingItsWordsInBlocksIsNamedAsItReads) {
+  const struct {
+    const char* id;
+    const char* label;
+  } cases[] = {
+      {"manual", "Apply Manually Enter your information yourself"},
+      {"resume", "Autofill with Resume Upload a resume to fill in your details"},
+      {"close", "Close dialog"},
+      {"add", "Add work experience"},
+  };
+  ScriptPage page;
+  page.open("jobs.example-careers.test/apply/block-captions.html");
+  const json snapshot = page.run(embeddedBrowserObservationScript());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const json at = page.run(std::string("return window.__tavixEmbeddedObservation.elements.indexOf(document.getElementById('") +
+                             c.id + "'));");
+    ASSERT_TRUE(at.is_number_integer() && at.get<int>() >= 0) << snapshot.at("controls").dump(1);
+    EXPECT_EQ(snapshot.at("controls").at(at.get<std::size_t>()).at("label"), std::string(c.label));
+  }
+}
+
 // Tests that a radio group whose fieldset carries the required flag (its buttons none) is a
 // missing answer until one of its buttons is chosen, named once by its question; an optional group
 // beside it is not.

@@ -247,6 +247,34 @@ TEST(WorkdaySignIn, PagesWithoutAPasswordForm) {
   }
 }
 
+// A form at work on the credential it was given is no answer yet: its button switched off, with
+// its own caption or one saying what it does meanwhile ("Signing In…"); a form whose button is off
+// before anything was typed is no form at work.
+TEST(WorkdaySignIn, AFormAtWorkOnItsAnswerIsPending) {
+  const struct {
+    const char* name;
+    const char* button;
+    bool typed;
+    const char* state;
+  } cases[] = {
+      {"its button switched off", "<button type=submit disabled>Sign In</button>", true, "pending"},
+      {"its caption saying it signs in", "<button type=submit disabled>Signing In…</button>", true, "pending"},
+      {"a button marked off that asks to wait", "<div role=button aria-disabled=true>Please wait...</div>", true, "pending"},
+      {"nothing typed yet", "<button type=submit disabled>Signing In…</button>", false, "unsupported"},
+  };
+  ScriptPage page;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page.open(kBlank);
+    page.run("document.getElementById('content').insertAdjacentHTML('beforeend', html);"
+             "if (typed) document.getElementById('p').value = 'Analytical-Engine-1843';",
+             {{"html", std::string("<form><label for=e>Email</label><input id=e type=email value=ada@example.org>"
+                                   "<label for=p>Password</label><input id=p type=password>") + c.button + "</form>"},
+              {"typed", c.typed}});
+    EXPECT_EQ(login(page, "inspect").at("state"), c.state);
+  }
+}
+
 TEST(WorkdaySignIn, FormVariantsOfOtherTenants) {
   struct Case {
     const char* name;

@@ -37,7 +37,8 @@ std::vector<const EmbeddedBrowserControl*> candidates(const EmbeddedBrowserSnaps
 
 std::optional<EmbeddedBrowserControl> applyControl(const EmbeddedBrowserSnapshot& snapshot) {
   static const std::array<text::Regex, 2> kPatterns{
-      text::Regex("^(?:apply manually|enter manually)$", {.caseInsensitive = true}),
+      // The manual choice, its caption alone or followed by the line saying what it does.
+      text::Regex("^(?:apply manually|enter manually)(?:\\s.*)?$", {.caseInsensitive = true}),
       text::Regex("^apply(?: now| for (?:this )?job)?$", {.caseInsensitive = true})};
   for (const text::Regex& pattern : kPatterns) {
     const auto found = candidates(snapshot, pattern);

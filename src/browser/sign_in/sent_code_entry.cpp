@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kInboxDeadline = 40s;
 constexpr auto kInboxPause = 2s;
 constexpr auto kCodeSettling = 8s;
+// How long the page may take to draw the code's entry once asked to send the code.
+constexpr std::chrono::milliseconds kRequestAnswer = 10s;
 
 std::optional<std::string> pageAddress(const BrowserModel& tab) {
   const char* uri = webkit_web_view_get_uri(tab.webView());
@@ -91,6 +93,30 @@ Task<bool> typeCode(BrowserModel& worker, const std::string& code, int boxes, co
   co_return flagOf(co_await entryCall(worker, "continue"), "pressed");
 }
 
+// Asks the page for its code: the approved address typed by real keys into the request's e-mail box
+// (replacing what it held), then the request's own action pressed. False when the box does not take
+// the address or the action is gone.
+Task<bool> requestCode(BrowserModel& worker, const std::string& email, const std::function<void()>& check) {
+  if (!widgets::inWindow(worker.webView()) || !WorkdayNativeInput::focus(worker.webView())) co_return false;
+  if (!flagOf(co_await entryCall(worker, "focus-address"), "focused")) co_return false;
+  check();
+  const WorkdayNativeInput::KeySender keys(worker.webView(), check);
+  std::size_t at = 0;
+  while (at < email.size()) {
+    // The address is plain text: one key a character.
+    const gunichar character = g_utf8_get_char_validated(email.c_str() + at, static_cast<gssize>(email.size() - at));
+    if (character == static_cast<gunichar>(-1) || character == static_cast<gunichar>(-2)) co_return false;
+    const auto key = WorkdayNativeInput::typedKey(static_cast<char32_t>(character));
+    if (!key) co_return false;
+    keys.send(*key);
+    at = static_cast<std::size_t>(g_utf8_next_char(email.c_str() + at) - email.c_str());
+  }
+  check();
+  if (textOf(co_await entryCall(worker, "read-address", static_cast<int>(email.size())), "value") != email) co_return false;
+  check();
+  co_return flagOf(co_await entryCall(worker, "request", static_cast<int>(kRequestAnswer.count())), "pressed");
+}
+
 // The code typed and continued, and its moment kept; false when `boxes` digit boxes cannot take it.
 Task<bool> enterCode(BrowserModel& worker, std::string code, int boxes, SentCodeProgress& progress,
                      std::function<void()> check) {
@@ -153,7 +179,17 @@ Task<OracleEntryOutcome> enterSentCode(std::shared_ptr<BrowserModel> receiver, s
   const json::Json entry = co_await entryCall(*worker, "inspect");
   check();
   const int boxes = boxesOf(entry);
-  if (boxes == 0) co_return OracleEntryOutcome::unhandled();
+  if (boxes == 0) {
+    // A sign-in by code that asks first where to send it: asked once, with the applicant's approved
+    // address; the next pass finds the code's entry. Without that address the page is a form like
+    // any other.
+    const std::string address = text::trimWhitespaceAndNewlines(recipient.value_or(""));
+    if (!flagOf(entry, "request") || address.empty()) co_return OracleEntryOutcome::unhandled();
+    if (progress.codeRequested) co_return OracleEntryOutcome::needsUser(kSentCodeNotSent);
+    progress.codeRequested = true;
+    if (!co_await requestCode(*worker, address, check)) co_return OracleEntryOutcome::needsUser(kSentCodeNotSent);
+    co_return OracleEntryOutcome::advanced();
+  }
   const std::string refusal = textOf(entry, "error");
   // The last code's answer: the entry may stay a while the site checks it. The page says when it has
   // (the entry gone, a refusal shown, another address), and the next pass looks at what it shows.

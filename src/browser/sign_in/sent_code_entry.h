@@ -26,6 +26,7 @@ struct SentCodeProgress {
   // The mail sought was sent after this moment (seconds since the epoch): when the run began.
   double requestedAfter = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   bool inboxTried = false;
+  bool codeRequested = false;  // the page's request for a code was answered with the approved address
   bool userAsked = false;
   // When the last code went in, and the page's refusal shown then.
   std::optional<std::chrono::steady_clock::time_point> enteredAt;
@@ -35,13 +36,16 @@ inline constexpr const char* kSentCodeAsked =
     "This page asks for the code the site sent you. Enter it on the page, then continue.";
 inline constexpr const char* kSentCodeRefused =
     "The site did not take the code it sent. Enter the code on the page, then continue.";
+inline constexpr const char* kSentCodeNotSent =
+    "This page sends a code to your email to sign you in. Ask for it on the page, enter it, then continue.";
 inline constexpr const char* kSentCodeDeferred =
     "This page asks for the code the site sent you. Saved in Review; continuing with the other jobs.";
 inline constexpr const char* kSentCodeSkipped = "This page is waiting for the code the site sent you. Saved in Review.";
 inline constexpr const char* kSentCodePromptMessage =
     "Enter the code the employer sent to your email. Tavix will enter it and continue this application.";
 
-// One move on a page whose observation asks for a code: enters the inbox's code (the first time),
+// One move on a page whose observation asks for a code: asks the site for it where the page first
+// wants the address it goes to (once, with `recipient`), enters the inbox's code (the first time),
 // else the user's (once), or waits for the site's answer to the last one (advanced); needsUser when
 // neither gives a code the site takes. `recipient` is the applicant's approved address.
 Task<OracleEntryOutcome> enterSentCode(std::shared_ptr<BrowserModel> receiver, std::shared_ptr<BrowserModel> worker,

@@ -66,6 +66,9 @@
     let row = parent(element);
     for (let level = 0; row && level < 3 && !matches(row, TOGGLE_ROW); level += 1) row = parent(row);
     if (!row || !matches(row, TOGGLE_ROW)) return null;
+    // An uploader's buttons ("Select files", "Delete" beside a file it holds) act on its file: no
+    // choices of a question.
+    if (one(row, 'input[type="file"]')) return null;
     const legend = matches(row, "fieldset") && [...row.children].find((child) => child.tagName === "LEGEND");
     if (!clean(labelledBy(row) || attr(row, "aria-label") || (legend ? text(legend) : ""))) return null;
     const controls = all(row, TOGGLE_ROW_CONTROLS).filter((control) => visible(control));

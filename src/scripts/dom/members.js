@@ -20,6 +20,7 @@
     pageAsksForCode,
     oneTimeCodeBox,
     oneTimeCodeEntry,
+    codeRequestEntry,
     all,
     one,
     formOf,

@@ -66,3 +66,39 @@
     const single = boxes.filter((input) => !oneCharacter(input) && oneTimeCodeBox(input, asks));
     return single.length === 1 ? single : [];
   };
+
+  // A sign-in by code asks first for the address the code goes to: one e-mail box and an action
+  // whose caption asks for the code ("Send code", "Email me a code", "Get verification code").
+  const CODE_REQUEST_CAPTION =
+    /^(?:(?:send|e-?mail|text|get|request) (?:me )?(?:(?:a|an|the|my) )?(?:new )?(?:(?:\d-digit|6-digit|verification|security|one.time|sign.in|log.?in|access|confirmation) )*(?:code|pin|passcode)|(?:sign|log) in with (?:a )?code|continue with (?:a )?code)\s*[›»▶→]?$/i;
+  const CODE_REQUEST_ACTIONS = "button,input[type=button],input[type=submit],[role=button],a[href]";
+  const emailBox = (input) =>
+    attr(input, "autocomplete") !== "one-time-code" &&
+    (input.type === "email" || attr(input, "autocomplete") === "email" || /\be-?mail(?: address)?\b/i.test(codeBoxName(input)));
+  const actionCaption = (action) =>
+    clean(text(action) || (matches(action, "input") ? action.value : "") || attr(action, "aria-label") || "");
+
+  // The code request of a scope (the document by default): {email, action} where the page shows
+  // one editable e-mail box and, in the nearest container of that box holding one, exactly one
+  // action asking for the code, with no password box, no code entry and no other field beside the
+  // box; else null.
+  const codeRequestEntry = (scope = document) => {
+    const inputs = all(scope, "input,select,textarea")
+      .filter((input) => visible(input) && !input.disabled && input.type !== "hidden");
+    if (inputs.some((input) => input.type === "password") || oneTimeCodeEntry(scope).length) return null;
+    const emails = inputs.filter((input) => matches(input, "input") && emailBox(input) && !input.readOnly);
+    if (emails.length !== 1) return null;
+    const [email] = emails;
+    for (let near = parent(email); near; near = parent(near)) {
+      const actions = all(near, CODE_REQUEST_ACTIONS)
+        .filter((action) => visible(action) && enabled(action) && CODE_REQUEST_CAPTION.test(actionCaption(action)));
+      if (actions.length > 1) return null;
+      if (actions.length === 1) {
+        const others = all(near, "input,select,textarea").filter((input) => inputs.includes(input) && input !== email
+          && !["checkbox", "radio", "button", "submit", "reset", "image"].includes(input.type));
+        return others.length ? null : { email, action: actions[0] };
+      }
+      if (near === document.body || near === scope) break;
+    }
+    return null;
+  };
