@@ -129,6 +129,18 @@ const repeatedHeadingSection = (headings) => {
   return found;
 };
 
+// 2b. The group a section's heading names, where the page marks one: an ancestor labelled by the
+// heading (its aria-labelledby names the heading's id), or a fieldset whose legend holds it.
+const namedGroup = (heading) => {
+  const legend = dom.closest(heading, 'legend');
+  for (let node = dom.parent(heading); node && node !== document.body; node = dom.parent(node)) {
+    const labelledBy = String(node.getAttribute('aria-labelledby') || '').split(/\s+/);
+    if (heading.id && labelledBy.includes(heading.id)) return node;
+    if (legend && node.matches('fieldset') && dom.parent(legend) === node) return node;
+  }
+  return null;
+};
+
 // 3. The state of one section: under its heading, or held by its own untitled container.
 const sectionState = (entry) => {
   // Its own title, else its shorter one ("Experience") where no heading has the title.
@@ -257,7 +269,13 @@ sections: for (const entry of kinds) {
       const again = sectionState(entry);
       if (again.state === 'present') current = again;
     }
-    if (current.heading) return sectionElements(current.heading, selector);
+    if (current.heading) {
+      // Under a heading that names its own group, only what the group holds: questions drawn after
+      // it with no heading of their own are no part of the section.
+      const group = namedGroup(current.heading);
+      const under = sectionElements(current.heading, selector);
+      return group ? under.filter((element) => dom.contains(group, element)) : under;
+    }
     if (!current.container.isConnected) {
       const again = sectionState(entry);
       if (again.state === 'present' && again.container) current = again;

@@ -331,6 +331,8 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
     const char* workAdd = "+ Add another";     // the words of its Add control
     bool numberedJobHeadings = false; // each job block under its own "Employment N" heading
     bool controlsInHeadings = false;  // the section's Add and each block's Remove drawn inside headings
+    bool labelledGroups = false;      // each section a group labelled by its own heading, its blocks
+                                      // numbered ("Education 1"), the form's questions after it unheaded
   };
   const Case cases[] = {
       {"two jobs and two schools", 1, 1, true, false, 2, 2, 2, 2, json::array()},
@@ -343,6 +345,8 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
        "+ Add another", true},
       {"headings that hold their controls", 1, 1, true, false, 2, 2, 2, 2, json::array(), "Employment",
        "+ Add another", true, true},
+      {"empty sections, each a group its heading labels", 0, 0, true, false, 2, 2, 2, 2, json::array(), "Employment",
+       "+ Add employment", false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,14 +359,18 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
             <input id="employment_${n}_company"><label for="employment_${n}_title">Title</label><input id="employment_${n}_title"></div>`
         : `<div class="employment--form"><label for="company-name-${n}">Company name</label><input id="company-name-${n}">
         <label for="title-${n}">Title</label><input id="title-${n}"></div>`;
-      const school = (n) => `<div class="education--form"><h3>Education</h3><label for="edu_school--${n}">School</label>
+      const school = (n) => `<div class="education--form">${labelledGroups ? `<h4>Education ${n + 1}</h4>` : '<h3>Education</h3>'}
+        <label for="edu_school--${n}">School</label>
         <input id="edu_school--${n}"><label for="edu_degree--${n}">Degree</label><input id="edu_degree--${n}"></div>`;
       const words = (text) => text.replace(/^\+ /, '<span aria-hidden="true">+</span> ');
       const add = (id, text) => addControls ? `<button type="button" id="${id}">${words(text)}</button>` : '';
+      const group = (heading) => labelledGroups ? ` role="group" aria-labelledby="${heading}"` : '';
       document.body.innerHTML = `<form><h2>Apply for this job</h2><label for="first">First Name</label><input id="first">
-        <div id="education-section"><div id="schools"></div>${add('add-school', '+ Add another')}</div>
-        <div id="employment-section">${controlsInHeadings ? `<h3>${workHeading} ${add('add-job', workAdd)}</h3>`
-          : `<h3>${workHeading}</h3>`}<div id="jobs"></div>${controlsInHeadings ? '' : add('add-job', workAdd)}</div>
+        <div id="education-section"${group('education-heading')}>${labelledGroups ? '<h3 id="education-heading">Education</h3>' : ''}
+          <div id="schools"></div>${add('add-school', labelledGroups ? '+ Add education' : '+ Add another')}</div>
+        <div id="employment-section"${group('employment-heading')}>${controlsInHeadings ? `<h3>${workHeading} ${add('add-job', workAdd)}</h3>`
+          : `<h3 id="employment-heading">${workHeading}</h3>`}<div id="jobs"></div>${controlsInHeadings ? '' : add('add-job', workAdd)}</div>
+        ${labelledGroups ? '<label for="authorized">Are you authorized to work here?</label><input id="authorized">' : ''}
         <h3>Voluntary Self-Identification</h3><label for="gender">Gender</label><input id="gender">
         <button type="submit">Submit application</button></form>`;
       const counts = { jobs: 0, schools: 0 };
@@ -381,7 +389,8 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
       return true;
     )JS", {{"workBlocks", c.workBlocks}, {"educationBlocks", c.educationBlocks}, {"addControls", c.addControls},
            {"addDrawsNothing", c.addDrawsNothing}, {"workHeading", c.workHeading}, {"workAdd", c.workAdd},
-           {"numberedJobHeadings", c.numberedJobHeadings}, {"controlsInHeadings", c.controlsInHeadings}});
+           {"numberedJobHeadings", c.numberedJobHeadings}, {"controlsInHeadings", c.controlsInHeadings},
+           {"labelledGroups", c.labelledGroups}});
     const json result = expandEntries(page, c.work, c.education);
     EXPECT_FALSE(result.contains("blocked")) << result.dump(1);
     EXPECT_EQ(page.run("return document.querySelectorAll('.employment--form').length;"), c.workAfter) << result.dump(1);
