@@ -457,14 +457,17 @@
     if (form) {
       const found = GREENHOUSE_WORK_ID.exec(identity);
       if (!found) return null;
-      const row = Number(found[2]);
-      if (!Number.isSafeInteger(row)) return null;
+      const number = found[2];
       const ownInputs = dom.all(form, "input").filter((input) => dom.closest(input, EMPLOYMENT_FORM) === form);
       const unique = (id, prompt) =>
         ownInputs.filter((input) => input.id === id && prompt.test(labelFor(input))).length === 1;
-      if (!unique(`company-name-${row}`, /^company name\s*\**$/i) || !unique(`title-${row}`, /^title\s*\**$/i)) {
+      if (!unique(`company-name-${number}`, /^company name\s*\**$/i) || !unique(`title-${number}`, /^title\s*\**$/i)) {
         return null;
       }
+      // The block's place among the employment blocks is its entry: a board may number its blocks
+      // with one counter it shares with its schools ("company-name-2" for the first job).
+      const row = dom.all(document, EMPLOYMENT_FORM).filter((block) => !dom.closest(dom.parent(block), EMPLOYMENT_FORM)).indexOf(form);
+      if (row < 0) return null;
       return {
         historySection: "work",
         historyIndex: row,
@@ -475,12 +478,19 @@
     if (!found) return null;
     const [, prefix, part, number] = found;
     const numbered = number !== undefined;
-    const row = numbered ? Number(number) : 0;
     const schoolId = `${prefix}school${numbered ? `--${number}` : ""}`;
-    const schools = dom
-      .all(document, "input,select,[role=combobox]")
-      .filter((input) => (input.id || attr(input, "name")) === schoolId);
+    const schoolControls = dom.all(document, "input,select,[role=combobox]");
+    const schools = schoolControls.filter((input) => (input.id || attr(input, "name")) === schoolId);
     if (schools.length !== 1 || !/^school\s*\**$/i.test(labelFor(schools[0]))) return null;
+    // An entry is the rank of its number among the schools' numbers: a board may count its blocks
+    // with one counter it shares with its jobs, from 0 or with gaps.
+    const schoolNumber = new RegExp(`^${prefix}school--(\\d+)$`, "i");
+    const numbers = [...new Set(schoolControls.map((input) => schoolNumber.exec(input.id || attr(input, "name") || "")?.[1])
+      .filter((value) => value !== undefined).map(Number))].sort((a, b) => a - b);
+    // A block whose ids carry no number is the first.
+    const unnumbered = schoolControls.some((input) => (input.id || attr(input, "name")) === `${prefix}school`);
+    const row = numbered ? numbers.indexOf(Number(number)) + (unnumbered ? 1 : 0) : 0;
+    if (numbered && !numbers.includes(Number(number))) return null;
     const key = part.toLowerCase().replace(/[-_]date[-_]/, "_").replace(/[-_]/g, "_");
     return {
       historySection: "education",

@@ -197,6 +197,37 @@ TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
   }
 }
 
+// Tests that a board numbering its education and employment blocks with one counter (the schools
+// 0 and 1, the jobs 2 and 3) places each block as the entry its place among its section's blocks
+// says, so that the résumé's first job reaches the block numbered 2.
+TEST(FieldScanner, BoardBlocksNumberedByOneCounterArePlacedByTheirRank) {
+  ScriptPage page;
+  page.open("boards.greenhouse.io/embed/job_app/");
+  page.run(R"JS(
+    const school = (n) => `<fieldset class="education--form"><h4>Education ${n + 1}</h4>
+      <label for="school--${n}">School</label><input id="school--${n}">
+      <label for="degree--${n}">Degree</label><input id="degree--${n}"></fieldset>`;
+    const job = (n) => `<fieldset class="employment--form"><h4>Employment ${n - 1}</h4>
+      <label for="company-name-${n}">Company name</label><input id="company-name-${n}">
+      <label for="title-${n}">Title</label><input id="title-${n}"></fieldset>`;
+    document.body.innerHTML = `<form><h3>Education</h3>${school(0)}${school(1)}<h3>Employment</h3>${job(2)}${job(3)}</form>`;
+    return true;
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json expected = json::parse(R"({"school--0": ["education", 0, "school"], "degree--1": ["education", 1, "degree"],
+    "company-name-2": ["work", 0, "company"], "title-2": ["work", 0, "title"], "company-name-3": ["work", 1, "company"],
+    "title-3": ["work", 1, "title"]})");
+  for (const auto& [elementId, placement] : expected.items()) {
+    SCOPED_TRACE(elementId);
+    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
+                             {{"id", elementId}});
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    EXPECT_EQ(json::array({field->value("historySection", ""), field->value("historyIndex", -1), field->value("historyKey", "")}),
+              placement) << field->dump();
+  }
+}
+
 // Tests that the fields of a timeline's open form, which carry no entry number, are placed in the
 // entry the expansion marked the form with, each by its question; the job's "City" as its place, not
 // its employer, though its name says "employerCity".
