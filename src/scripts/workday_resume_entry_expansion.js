@@ -386,8 +386,13 @@ sections: for (const entry of kinds) {
     const savedControl = inSection('button,[role="button"],a').some((element) => dom.visible(element)
       && (/^(?:edit|delete|remove)\b/i.test(clean(dom.text(element)))
         || new RegExp(`${entry.kind}(?:Entry|Item)`, 'i').test(element.getAttribute('data-automation-id') || '')));
+    // A section's notice that it holds nothing yet ("No education added yet.") is no saved entry.
+    const emptyNotice = /^(?:(?:there (?:is|are) )?no\b|none\b|nothing\b|you (?:have not|haven't)\b)/i;
     const savedText = inSection('p').filter((element) => dom.visible(element))
-      .some((element) => historyDataText(entry.title, dom.text(element), heading ? dom.text(heading) : '') !== '');
+      .some((element) => {
+        const words = historyDataText(entry.title, dom.text(element), heading ? dom.text(heading) : '');
+        return words !== '' && !emptyNotice.test(clean(words));
+      });
     if (visibleFields().length || savedControl || savedText) {
       if (!addsRows) { countShort(entry, rows); continue sections; }
       return finish({ blocked: `Review ${entry.title}: existing entries could not be uniquely matched to the résumé.` });
