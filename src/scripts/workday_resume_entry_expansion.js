@@ -386,13 +386,10 @@ sections: for (const entry of kinds) {
     const savedControl = inSection('button,[role="button"],a').some((element) => dom.visible(element)
       && (/^(?:edit|delete|remove)\b/i.test(clean(dom.text(element)))
         || new RegExp(`${entry.kind}(?:Entry|Item)`, 'i').test(element.getAttribute('data-automation-id') || '')));
-    // A section's notice that it holds nothing yet ("No education added yet.") is no saved entry.
-    const emptyNotice = /^(?:(?:there (?:is|are) )?no\b|none\b|nothing\b|you (?:have not|haven't)\b)/i;
+    // A saved entry's text shows its dates; a section's hint ("List your most recent position
+    // first.") or its notice that it holds nothing yet ("No education added yet.") is no entry.
     const savedText = inSection('p').filter((element) => dom.visible(element))
-      .some((element) => {
-        const words = historyDataText(entry.title, dom.text(element), heading ? dom.text(heading) : '');
-        return words !== '' && !emptyNotice.test(clean(words));
-      });
+      .some((element) => /\b(?:19|20)\d{2}\b/.test(historyDataText(entry.title, dom.text(element), heading ? dom.text(heading) : '')));
     if (visibleFields().length || savedControl || savedText) {
       if (!addsRows) { countShort(entry, rows); continue sections; }
       return finish({ blocked: `Review ${entry.title}: existing entries could not be uniquely matched to the résumé.` });

@@ -220,6 +220,7 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
       {"a tile it did not save", "<div class=\"tile\">Analyst<button aria-label=\"Edit Analyst\">Edit</button></div>", false,
        "Review work experience: existing entries could not be uniquely matched to the résumé."},
       {"a notice that nothing is added yet", "<p class=\"empty-state\">No work experience added yet.</p>", false, ""},
+      {"a hint over the section", "<p>List your most recent position first.</p>", false, ""},
       {"a saved entry's text", "<p>Analyst, Initech, 2019 - 2021</p>", false,
        "Review work experience: existing entries could not be uniquely matched to the résumé."},
       {"an Add that opens nothing", "", true,
