@@ -266,7 +266,8 @@ TEST(FieldScanner, TimelineFormMarkedWithItsEntryPlacesItsFields) {
 }
 
 // Tests that a history row's dates asked "From" and "To" are placed as its start and end, as one
-// month input or as a month and a year, and a school's graduation year as its end year; and that a
+// month input or as a month and a year, a school's graduation year as its end year and its first and
+// last years attended as its start and end years; and that a
 // month typed in a text box's own format is held there by the fill that typed it, also the next time.
 TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
   struct Case {
@@ -283,6 +284,8 @@ TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
       {"edu-graduation-2", "education", "end_year", 1},
       // One box for the month and year together, named for both, is one date, not its month.
       {"work-from-3", "work", "start_date", 2},     {"work-to-3", "work", "end_date", 2},
+      // The first year attended is when the school began, though "attended" holds the letters of "end".
+      {"edu-first-year-3", "education", "start_year", 2}, {"edu-last-year-3", "education", "end_year", 2},
   };
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/history-from-to.html");
