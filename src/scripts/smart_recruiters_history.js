@@ -304,12 +304,16 @@ if (editors.length === 1) {
   };
   const keyed = [];
   for (const field of editorFields) {
-    // A list drawn as an ARIA combobox (a month or a year picker whose options open in a popup) is
-    // named by the label it is labelled by first, which the choice it shows does not change.
+    // A list drawn as an ARIA combobox (a month or a year picker, a degree list, whose options open
+    // in a popup) is named by the label it is labelled by first, which the choice it shows does not
+    // change: a date's part by its side and part, any other detail as the editor's fields are.
     if (ariaList(field)) {
       const [own] = String(field.getAttribute('aria-labelledby') || '').split(/\s+/).filter(Boolean)
         .map((id) => document.getElementById(id)).filter(Boolean);
-      const key = own ? dom.historyDatePartKey(norm(String(own.textContent || '').replace(/\*/g, ''))) : null;
+      const ownName = own ? norm(String(own.textContent || '').replace(/\*/g, '')) : '';
+      const key = ownName ? dom.historyDatePartKey(ownName) || keyTable[ownName] || dom.historyFieldKey({
+        work: kind === 'work', asked: ownName, description: `${ownName} ${field.id || ''}`.toLowerCase(), control: field,
+      }) : null;
       if (key) keyed.push({ field, key });
       continue;
     }

@@ -265,14 +265,15 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
             "could be filled. Add the entries yourself before submitting.");
   EXPECT_EQ(nothing.run("return window.addClicks;"), 1);
   // Month and year asked as ARIA pickers in that dialog: each known as its part of the From date,
-  // and taken as what it shows, the month by its name.
+  // and taken as what it shows, the month by its name; a picker of another detail (the office) is
+  // known by its own label as the editor's other fields are.
   ScriptPage pickers;
   pickers.open(kHookedHistoryPage);
   pickers.run("window.editorAs = 'dialog-pickers';");
   step(pickers, "inspect");
   step(pickers, "inspect");
-  EXPECT_EQ(pickers.run("return ['from-month', 'from-year'].map((id) => document.getElementById(id).getAttribute('data-tavix-history-key'));"),
-            json::array({"start_month", "start_year"}));
+  EXPECT_EQ(pickers.run("return ['from-month', 'from-year', 'office'].map((id) => document.getElementById(id).getAttribute('data-tavix-history-key'));"),
+            json::array({"start_month", "start_year", "location"}));
   pickers.run("document.getElementById('title').value = 'Data Analyst'; document.getElementById('company').value = 'Initech';"
               "document.getElementById('from-month-shown').textContent = 'March';"
               "document.getElementById('from-year-shown').textContent = '2021';");
