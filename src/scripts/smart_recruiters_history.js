@@ -444,10 +444,12 @@ if (editors.length === 1) {
       const chosen = dom.chosenOptions(field)[0];
       accepted = field.value !== '' && (field.value === value || (chosen && chosen.text.trim() === value.trim()));
     } else if (ariaList(field)) {
-      // What the picker shows: the year itself, or the month's name for its number.
+      // What the picker shows: the year itself, the month's name for its number, any other detail
+      // in any of its wordings.
       const caption = dom.controlShows(field).value;
       const month = Number(String(value).slice(-2));
-      accepted = caption !== '' && (caption === value.trim() || (/_month$/.test(item.historyKey) && month >= 1
+      accepted = caption !== '' && (caption === value.trim() || (!/_(?:month|year)$/.test(item.historyKey) && dom.answerShown(caption, value))
+        || (/_month$/.test(item.historyKey) && month >= 1
         && norm(caption).slice(0, 3) === ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'][month - 1]));
     } else if (item.type === 'smart-history-month') {
       accepted = field.getAttribute('data-tavix-history-committed-month') === value

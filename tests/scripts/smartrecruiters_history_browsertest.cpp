@@ -276,7 +276,8 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
             json::array({"start_month", "start_year", "location"}));
   pickers.run("document.getElementById('title').value = 'Data Analyst'; document.getElementById('company').value = 'Initech';"
               "document.getElementById('from-month-shown').textContent = 'March';"
-              "document.getElementById('from-year-shown').textContent = '2021';");
+              "document.getElementById('from-year-shown').textContent = '2021';"
+              "document.getElementById('office-shown').textContent = 'Austin, Texas';");
   auto item = [](const char* id, const char* type, const char* value, const char* key) {
     return json{{"id", id}, {"label", id}, {"type", type}, {"value", value}, {"historySection", "work"},
                 {"historyIndex", 0}, {"historyKey", key}};
@@ -284,10 +285,12 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
   json datedEntries = history();
   datedEntries["work"][0].erase("description");
   const json pickedPlan = json::array({item("title", "text", "Data Analyst", "title"), item("company", "text", "Initech", "company"),
-                                       item("month", "select", "03", "start_month"), item("year", "select", "2021", "start_year")});
-  EXPECT_EQ(pickers.run(smartRecruitersHistoryScript(), {{"operation", "save"}, {"entries", datedEntries}, {"planned", pickedPlan}})
-                .value("saved", false),
-            true);
+                                       item("month", "select", "03", "start_month"), item("year", "select", "2021", "start_year"),
+                                       // The office picker shows the planned place in its own words.
+                                       item("office", "combobox", "Austin, TX", "location")});
+  const json pickedSave =
+      pickers.run(smartRecruitersHistoryScript(), {{"operation", "save"}, {"entries", datedEntries}, {"planned", pickedPlan}});
+  EXPECT_EQ(pickedSave.value("saved", false), true) << pickedSave.dump(1);
   // A saved card whose controls are named after its entry ("Edit Data Analyst") and show the verb:
   // the entry is on the page.
   ScriptPage carded;
