@@ -285,7 +285,7 @@ TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
       // One box for the month and year together, named for both, is one date, not its month.
       {"work-from-3", "work", "start_date", 2},     {"work-to-3", "work", "end_date", 2},
       // The first year attended is when the school began, though "attended" holds the letters of "end".
-      {"edu-first-year-3", "education", "start_year", 2}, {"edu-last-year-3", "education", "end_year", 2},
+      {"edu-year-a-3", "education", "start_year", 2}, {"edu-last-year-3", "education", "end_year", 2},
   };
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/history-from-to.html");

@@ -70,8 +70,8 @@
     else if (/location/.test(description)) key = "location";
     else if (/month|year/.test(description) && !oneDateControl(control)) {
       const part = /month/.test(description) ? "month" : "year";
-      // "First Year Attended" is when the entry began ("attended" is no end).
-      if (/from|start|\bfirst\b/.test(description)) key = `start_${part}`;
+      // "First Year Attended" ("firstYearAttended") is when the entry began ("attended" is no end).
+      if (/from|start|\bfirst/.test(description)) key = `start_${part}`;
       // A school's graduation year or month is when its entry ended.
       else if (/to.?date|end/.test(description) || UNTIL_PROMPT.test(asked) || (!work && /graduat|complet|earned|awarded/.test(description))) {
         key = `end_${part}`;
