@@ -230,15 +230,21 @@ TEST(FieldScanner, BoardBlocksNumberedByOneCounterArePlacedByTheirRank) {
 
 // Tests that the fields of a timeline's open form, which carry no entry number, are placed in the
 // entry the expansion marked the form with, each by its question; the job's "City" as its place, not
-// its employer, though its name says "employerCity".
+// its employer, though its name says "employerCity"; a job's "Position" as its title.
 TEST(FieldScanner, TimelineFormMarkedWithItsEntryPlacesItsFields) {
   struct Case {
     const char* elementId;
     const char* key;
+    const char* section = "work";
+    int index = 1;
   };
   const Case cases[] = {{"employerName-21", "company"},       {"jobTitle-22", "title"},
                         {"employerCity-23", "location"},      {"month-startDate-24", "start_month"},
-                        {"year-startDate-25", "start_year"},  {"responsibilities-26", "description"}};
+                        {"year-startDate-25", "start_year"},  {"responsibilities-26", "description"},
+                        // A job's title asked as its "Position", its description as its "Achievements",
+                        // a school's field as its "Area of Study".
+                        {"emp-31", "company", "work", 2},     {"title-31", "title", "work", 2},
+                        {"desc-31", "description", "work", 2}, {"study-32", "field_of_study", "education", 0}};
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/history-from-to.html");
   page.run(R"JS(
@@ -249,6 +255,13 @@ TEST(FieldScanner, TimelineFormMarkedWithItsEntryPlacesItsFields) {
         ${row('employerCity-23', 'employerCity', 'City')}
         <fieldset><legend>Start Date</legend>${row('month-startDate-24', 'startDate', 'Month')}${row('year-startDate-25', 'startDate', 'Year')}</fieldset>
         <div class="input-row"><label for="responsibilities-26">Responsibilities</label><textarea id="responsibilities-26" name="responsibilities"></textarea></div>
+        <button type="button">Save</button></div>
+      <div class="timeline-form" data-tavix-history-entry="work" data-tavix-history-index="2">
+        ${row('emp-31', 'emp', 'Company')}${row('title-31', 'title', 'Position')}
+        <div class="input-row"><label for="desc-31">Achievements</label><textarea id="desc-31"></textarea></div>
+        <button type="button">Save</button></div>
+      <h2>Education</h2><div class="timeline-form" data-tavix-history-entry="education" data-tavix-history-index="0">
+        ${row('school-32', 'school', 'Institution')}${row('study-32', 'study', 'Area of Study')}
         <button type="button">Save</button></div>`;
     return true;
   )JS");
@@ -259,8 +272,8 @@ TEST(FieldScanner, TimelineFormMarkedWithItsEntryPlacesItsFields) {
                              {{"id", c.elementId}});
     const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
     ASSERT_NE(field, fields.end()) << fields.dump(1);
-    EXPECT_EQ(field->value("historySection", ""), "work") << field->dump();
-    EXPECT_EQ(field->value("historyIndex", -1), 1) << field->dump();
+    EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
+    EXPECT_EQ(field->value("historyIndex", -1), c.index) << field->dump();
     EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
   }
 }

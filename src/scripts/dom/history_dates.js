@@ -55,17 +55,20 @@
     ) {
       key = "current";
     }
-    else if (/job.?title/.test(description) || (work && /^(?:position\s+)?title\b/i.test(asked))) key = "title";
+    // A job's title, also asked as its "Position" or "Role" alone.
+    else if (/job.?title/.test(description) || (work && (/^(?:position\s+)?title\b/i.test(asked) || /^(?:position|role)\s*\**$/i.test(asked)))) {
+      key = "title";
+    }
     else if (work && /\bcity\b|location/.test(clean([asked, control.id, attr(control, "name")].join(" ")).toLowerCase())) {
       // A job's own place ("City", "employerCity"), asked before the employer's name is looked for.
       key = "location";
     } else if (work && /company|employer/.test(description)) key = "company";
     else if (!work && /school|university|institution/.test(description)) key = "school";
     else if (!work && /degree/.test(description)) key = "degree";
-    else if (work && (/role.?description|responsibilit|job.?description/.test(description) || /^(?:description|summary)\b/i.test(asked))) {
+    else if (work && (/role.?description|responsibilit|job.?description/.test(description) || /^(?:description|summary|achievements)\b/i.test(asked))) {
       key = "description";
     }
-    else if (!work && /field.?of.?study|major|discipline/.test(description)) key = "field_of_study";
+    else if (!work && /field.?of.?study|area.?of.?study|major|discipline/.test(description)) key = "field_of_study";
     else if (!work && /overall.?result|gpa/.test(description)) key = "gpa";
     else if (/location/.test(description)) key = "location";
     else if (/month|year/.test(description) && !oneDateControl(control)) {
