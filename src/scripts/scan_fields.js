@@ -503,6 +503,8 @@
     /^(work experience|experience|employment|employment history|work history|professional experience|education)\s+(\d+)$/;
   const WORKDAY_SECTIONS = ["work experience", "education", "languages", "skills", "resume", "certifications"];
   const HEADINGS = 'h2,h3,h4,h5,h6,[role="heading"]';
+  const ENTRY_BLOCKS = 'fieldset,[role="group"],[role="region"],section[aria-label],section[aria-labelledby]';
+  const ROW_CANDIDATES = `${HEADINGS},${ENTRY_BLOCKS}`;
   // The document's shown headings, read once per stretch of held reads: a popup the scan opens
   // runs the page's code, which may draw, hide or take away headings before the next control.
   const visibleHeadings = () =>
@@ -541,7 +543,7 @@
     if (typeof MutationObserver !== "function") return null;
     const holdsIdentity = (node) =>
       node.nodeType === 1 && (carriesEntryIdentity(node) || dom.all(node, ENTRY_IDENTITY_CANDIDATES).some(carriesEntryIdentity));
-    const holdsHeading = (node) => node.nodeType === 1 && (node.matches(HEADINGS) || !!node.querySelector(HEADINGS));
+    const holdsHeading = (node) => node.nodeType === 1 && (node.matches(ROW_CANDIDATES) || !!node.querySelector(ROW_CANDIDATES));
     const holdsEntryForm = (node) => node.nodeType === 1 && (node.matches(ENTRY_FORM) || !!node.querySelector(ENTRY_FORM));
     const unwatched = (element) =>
       !!element.shadowRoot || element.tagName === "SLOT" || element.tagName.includes("-");
@@ -600,10 +602,10 @@
         if (identity === null) identity = readEntryIdentityShown();
         return identity;
       },
-      // False only when no heading is in the document at all.
+      // False only when no heading, and no block that may be named as an entry, is in the document.
       headingsPresent: () => {
         if (!kept()) return true;
-        if (headings === null) headings = !!document.querySelector(HEADINGS);
+        if (headings === null) headings = !!document.querySelector(ROW_CANDIDATES);
         return headings;
       },
       // False only when no element of the document is marked as a timeline's entry form.
@@ -628,6 +630,15 @@
         if (!dom.visible(heading)) continue;
         const row = WORKDAY_ROW_HEADING.exec(dom.workdaySectionName(dom.headingText(heading)));
         if (row) rows.push({ heading, kind: row[1] === "education" ? "education" : "work", index: Number(row[2]) - 1 });
+      }
+      // An entry drawn as a block named by its number ("Employment 1"): a group or region by its own
+      // name, a fieldset by its legend. The block holds its entry's controls.
+      for (const block of dom.all(document, ENTRY_BLOCKS)) {
+        if (!dom.visible(block)) continue;
+        const legend = block.tagName === "FIELDSET" ? [...block.children].find((child) => child.tagName === "LEGEND") : null;
+        const name = attr(block, "aria-label") || dom.labelledBy(block) || (legend ? dom.text(legend) : "");
+        const row = WORKDAY_ROW_HEADING.exec(dom.workdaySectionName(name));
+        if (row) rows.push({ heading: block, block: true, kind: row[1] === "education" ? "education" : "work", index: Number(row[2]) - 1 });
       }
       return rows;
     });
@@ -770,6 +781,12 @@
       const rows = rowHeadings();
       for (let at = 0; rows.length && at < chain.length; at += 1) {
         const node = chain[at];
+        // A block named by its number is its entry.
+        const own = rows.find((row) => row.block && row.heading === node);
+        if (own) {
+          ({ kind, index } = own);
+          break;
+        }
         const held = rows.filter((row) => row.heading !== node && dom.contains(node, row.heading));
         if (held.length > 1) break;
         if (held.length === 1) {

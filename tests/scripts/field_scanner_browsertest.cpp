@@ -228,6 +228,33 @@ TEST(FieldScanner, BoardBlocksNumberedByOneCounterArePlacedByTheirRank) {
   }
 }
 
+// Tests that an entry drawn as a block named by its number (a group's own name "Employment 2", a
+// fieldset's legend "Education 1") places the controls it holds in that entry, where no heading
+// names it.
+TEST(FieldScanner, EntryBlocksNamedByTheirNumberPlaceTheirControls) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    const job = (n) => `<div role="group" aria-label="Employment ${n + 1}"><label for="employer-${n}a">Company Name</label>
+      <input id="employer-${n}a"><label for="role-${n}a">Title</label><input id="role-${n}a"></div>`;
+    document.body.innerHTML = `<form><h1>Apply</h1><div id="jobs-title">Employment</div><div aria-labelledby="jobs-title">${job(0)}${job(1)}</div>
+      <fieldset><legend>Education 1</legend><label for="place-a">School</label><input id="place-a"></fieldset></form>`;
+    return true;
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json expected = json::parse(R"({"employer-0a": ["work", 0, "company"], "role-1a": ["work", 1, "title"],
+    "place-a": ["education", 0, "school"]})");
+  for (const auto& [elementId, placement] : expected.items()) {
+    SCOPED_TRACE(elementId);
+    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
+                             {{"id", elementId}});
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    EXPECT_EQ(json::array({field->value("historySection", ""), field->value("historyIndex", -1), field->value("historyKey", "")}),
+              placement) << field->dump();
+  }
+}
+
 // Tests that the fields of a timeline's open form, which carry no entry number, are placed in the
 // entry the expansion marked the form with, each by its question; the job's "City" as its place, not
 // its employer, though its name says "employerCity"; a job's "Position" as its title.

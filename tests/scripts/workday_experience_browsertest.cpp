@@ -411,6 +411,46 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
   }
 }
 
+// Sections titled by a plain text that names their container (aria-labelledby), each entry a block
+// named by its number ("Employment 1", a group's own name), added by a link worded "+ Add another …"
+// drawn after the container; the form's questions follow with no title of their own. The expansion
+// adds blocks by the links until each section holds the résumé's entries.
+TEST(ResumeEntryExpansion, SectionsTitledByATextThatNamesTheirBlocks) {
+  ScriptPage page;
+  page.open(kElsewhere);
+  page.run(R"JS(
+    const block = (kind, n) => `<div role="group" aria-label="${kind === 'education' ? 'Education' : 'Employment'} ${n + 1}" class="${kind}">
+      <label for="${kind}_first_${n}">${kind === 'education' ? 'School' : 'Company Name'}</label><input id="${kind}_first_${n}">
+      <label for="${kind}_second_${n}">${kind === 'education' ? 'Degree' : 'Title'}</label><input id="${kind}_second_${n}"></div>`;
+    document.body.innerHTML = `<form><label for="first">First Name</label><input id="first">
+      <div class="section-heading" id="education_heading">Education</div><div id="education_section" aria-labelledby="education_heading"></div>
+      <a href="#" id="add_education">+ Add another education</a>
+      <div class="section-heading" id="employment_heading">Employment</div><div id="employment_section" aria-labelledby="employment_heading"></div>
+      <a href="#" id="add_employment">+ Add another employment</a>
+      <label for="sponsor">Will you require sponsorship?</label><input id="sponsor">
+      <button type="submit">Submit application</button></form>`;
+    const counts = { education: 0, employment: 0 };
+    const draw = (kind) => { document.getElementById(`${kind}_section`).insertAdjacentHTML('beforeend', block(kind, counts[kind])); counts[kind] += 1; };
+    draw('education'); draw('employment');
+    window.addPresses = 0;
+    for (const kind of ['education', 'employment']) {
+      document.getElementById(`add_${kind}`).addEventListener('click', (event) => {
+        event.preventDefault();
+        window.addPresses += 1;
+        setTimeout(() => draw(kind), 300);
+      });
+    }
+    return true;
+  )JS");
+  const json result = expandEntries(page, 2, 2);
+  EXPECT_FALSE(result.contains("blocked")) << result.dump(1);
+  EXPECT_EQ(page.run("return [document.querySelectorAll('.employment').length, document.querySelectorAll('.education').length];"),
+            json::array({2, 2}))
+      << result.dump(1);
+  EXPECT_EQ(result.at("met"), json::array({"workExperience", "education"})) << result.dump(1);
+  EXPECT_EQ(page.run("return window.addPresses;"), 2);
+}
+
 // The newer job board written outside the project: its Employment section's "+ Add another" draws
 // the next block some 300-600 ms later; its Education section holds the one school asked.
 TEST(ResumeEntryExpansion, TheJobBoardsAddAnotherEmployment) {
