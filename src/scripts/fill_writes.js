@@ -1024,7 +1024,9 @@ async function fillItem(item, index) {
   } else if (isCheckboxControl(control)) {
     checkboxTarget = CHECKBOX_TRUTH.has(value.toLowerCase());
     if (isChecked(control) !== checkboxTarget) {
-      const target = dom.labels(control).find((entry) => dom.visible(entry)) || control;
+      // A label element passes its press to its box; a text that only names the control
+      // (aria-labelledby, as a switch drawn as a button has it) does not, so the control is pressed.
+      const target = dom.labels(control).find((entry) => entry.tagName === "LABEL" && dom.visible(entry)) || control;
       await pointAt(target);
       dispatchMouseSequence(target);
     }

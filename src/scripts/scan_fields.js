@@ -457,14 +457,17 @@
     if (form) {
       const found = GREENHOUSE_WORK_ID.exec(identity);
       if (!found) return null;
-      const row = Number(found[2]);
-      if (!Number.isSafeInteger(row)) return null;
+      const number = found[2];
       const ownInputs = dom.all(form, "input").filter((input) => dom.closest(input, EMPLOYMENT_FORM) === form);
       const unique = (id, prompt) =>
         ownInputs.filter((input) => input.id === id && prompt.test(labelFor(input))).length === 1;
-      if (!unique(`company-name-${row}`, /^company name\s*\**$/i) || !unique(`title-${row}`, /^title\s*\**$/i)) {
+      if (!unique(`company-name-${number}`, /^company name\s*\**$/i) || !unique(`title-${number}`, /^title\s*\**$/i)) {
         return null;
       }
+      // The block's place among the employment blocks is its entry: a board may number its blocks
+      // with one counter it shares with its schools ("company-name-2" for the first job).
+      const row = dom.all(document, EMPLOYMENT_FORM).filter((block) => !dom.closest(dom.parent(block), EMPLOYMENT_FORM)).indexOf(form);
+      if (row < 0) return null;
       return {
         historySection: "work",
         historyIndex: row,
@@ -475,12 +478,19 @@
     if (!found) return null;
     const [, prefix, part, number] = found;
     const numbered = number !== undefined;
-    const row = numbered ? Number(number) : 0;
     const schoolId = `${prefix}school${numbered ? `--${number}` : ""}`;
-    const schools = dom
-      .all(document, "input,select,[role=combobox]")
-      .filter((input) => (input.id || attr(input, "name")) === schoolId);
+    const schoolControls = dom.all(document, "input,select,[role=combobox]");
+    const schools = schoolControls.filter((input) => (input.id || attr(input, "name")) === schoolId);
     if (schools.length !== 1 || !/^school\s*\**$/i.test(labelFor(schools[0]))) return null;
+    // An entry is the rank of its number among the schools' numbers: a board may count its blocks
+    // with one counter it shares with its jobs, from 0 or with gaps.
+    const schoolNumber = new RegExp(`^${prefix}school--(\\d+)$`, "i");
+    const numbers = [...new Set(schoolControls.map((input) => schoolNumber.exec(input.id || attr(input, "name") || "")?.[1])
+      .filter((value) => value !== undefined).map(Number))].sort((a, b) => a - b);
+    // A block whose ids carry no number is the first.
+    const unnumbered = schoolControls.some((input) => (input.id || attr(input, "name")) === `${prefix}school`);
+    const row = numbered ? numbers.indexOf(Number(number)) + (unnumbered ? 1 : 0) : 0;
+    if (numbered && !numbers.includes(Number(number))) return null;
     const key = part.toLowerCase().replace(/[-_]date[-_]/, "_").replace(/[-_]/g, "_");
     return {
       historySection: "education",
@@ -493,6 +503,8 @@
     /^(work experience|experience|employment|employment history|work history|professional experience|education)\s+(\d+)$/;
   const WORKDAY_SECTIONS = ["work experience", "education", "languages", "skills", "resume", "certifications"];
   const HEADINGS = 'h2,h3,h4,h5,h6,[role="heading"]';
+  const ENTRY_BLOCKS = 'fieldset,[role="group"],[role="region"],section[aria-label],section[aria-labelledby]';
+  const ROW_CANDIDATES = `${HEADINGS},${ENTRY_BLOCKS}`;
   // The document's shown headings, read once per stretch of held reads: a popup the scan opens
   // runs the page's code, which may draw, hide or take away headings before the next control.
   const visibleHeadings = () =>
@@ -531,7 +543,7 @@
     if (typeof MutationObserver !== "function") return null;
     const holdsIdentity = (node) =>
       node.nodeType === 1 && (carriesEntryIdentity(node) || dom.all(node, ENTRY_IDENTITY_CANDIDATES).some(carriesEntryIdentity));
-    const holdsHeading = (node) => node.nodeType === 1 && (node.matches(HEADINGS) || !!node.querySelector(HEADINGS));
+    const holdsHeading = (node) => node.nodeType === 1 && (node.matches(ROW_CANDIDATES) || !!node.querySelector(ROW_CANDIDATES));
     const holdsEntryForm = (node) => node.nodeType === 1 && (node.matches(ENTRY_FORM) || !!node.querySelector(ENTRY_FORM));
     const unwatched = (element) =>
       !!element.shadowRoot || element.tagName === "SLOT" || element.tagName.includes("-");
@@ -590,10 +602,10 @@
         if (identity === null) identity = readEntryIdentityShown();
         return identity;
       },
-      // False only when no heading is in the document at all.
+      // False only when no heading, and no block that may be named as an entry, is in the document.
       headingsPresent: () => {
         if (!kept()) return true;
-        if (headings === null) headings = !!document.querySelector(HEADINGS);
+        if (headings === null) headings = !!document.querySelector(ROW_CANDIDATES);
         return headings;
       },
       // False only when no element of the document is marked as a timeline's entry form.
@@ -618,6 +630,15 @@
         if (!dom.visible(heading)) continue;
         const row = WORKDAY_ROW_HEADING.exec(dom.workdaySectionName(dom.headingText(heading)));
         if (row) rows.push({ heading, kind: row[1] === "education" ? "education" : "work", index: Number(row[2]) - 1 });
+      }
+      // An entry drawn as a block named by its number ("Employment 1"): a group or region by its own
+      // name, a fieldset by its legend. The block holds its entry's controls.
+      for (const block of dom.all(document, ENTRY_BLOCKS)) {
+        if (!dom.visible(block)) continue;
+        const legend = block.tagName === "FIELDSET" ? [...block.children].find((child) => child.tagName === "LEGEND") : null;
+        const name = attr(block, "aria-label") || dom.labelledBy(block) || (legend ? dom.text(legend) : "");
+        const row = WORKDAY_ROW_HEADING.exec(dom.workdaySectionName(name));
+        if (row) rows.push({ heading: block, block: true, kind: row[1] === "education" ? "education" : "work", index: Number(row[2]) - 1 });
       }
       return rows;
     });
@@ -760,6 +781,12 @@
       const rows = rowHeadings();
       for (let at = 0; rows.length && at < chain.length; at += 1) {
         const node = chain[at];
+        // A block named by its number is its entry.
+        const own = rows.find((row) => row.block && row.heading === node);
+        if (own) {
+          ({ kind, index } = own);
+          break;
+        }
         const held = rows.filter((row) => row.heading !== node && dom.contains(node, row.heading));
         if (held.length > 1) break;
         if (held.length === 1) {

@@ -304,12 +304,16 @@ if (editors.length === 1) {
   };
   const keyed = [];
   for (const field of editorFields) {
-    // A list drawn as an ARIA combobox (a month or a year picker whose options open in a popup) is
-    // named by the label it is labelled by first, which the choice it shows does not change.
+    // A list drawn as an ARIA combobox (a month or a year picker, a degree list, whose options open
+    // in a popup) is named by the label it is labelled by first, which the choice it shows does not
+    // change: a date's part by its side and part, any other detail as the editor's fields are.
     if (ariaList(field)) {
       const [own] = String(field.getAttribute('aria-labelledby') || '').split(/\s+/).filter(Boolean)
         .map((id) => document.getElementById(id)).filter(Boolean);
-      const key = own ? dom.historyDatePartKey(norm(String(own.textContent || '').replace(/\*/g, ''))) : null;
+      const ownName = own ? norm(String(own.textContent || '').replace(/\*/g, '')) : '';
+      const key = ownName ? dom.historyDatePartKey(ownName) || keyTable[ownName] || dom.historyFieldKey({
+        work: kind === 'work', asked: ownName, description: `${ownName} ${field.id || ''}`.toLowerCase(), control: field,
+      }) : null;
       if (key) keyed.push({ field, key });
       continue;
     }
@@ -440,10 +444,12 @@ if (editors.length === 1) {
       const chosen = dom.chosenOptions(field)[0];
       accepted = field.value !== '' && (field.value === value || (chosen && chosen.text.trim() === value.trim()));
     } else if (ariaList(field)) {
-      // What the picker shows: the year itself, or the month's name for its number.
+      // What the picker shows: the year itself, the month's name for its number, any other detail
+      // in any of its wordings.
       const caption = dom.controlShows(field).value;
       const month = Number(String(value).slice(-2));
-      accepted = caption !== '' && (caption === value.trim() || (/_month$/.test(item.historyKey) && month >= 1
+      accepted = caption !== '' && (caption === value.trim() || (!/_(?:month|year)$/.test(item.historyKey) && dom.answerShown(caption, value))
+        || (/_month$/.test(item.historyKey) && month >= 1
         && norm(caption).slice(0, 3) === ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'][month - 1]));
     } else if (item.type === 'smart-history-month') {
       accepted = field.getAttribute('data-tavix-history-committed-month') === value

@@ -68,6 +68,8 @@ const saving = typeof operation !== 'undefined' && operation === 'save';
 // none): then it is its own container, the smallest around all its rows whose automation id names
 // a section ("workExperienceSection") and no other kind, else the widest holding no other
 // section's rows or Add control.
+// An Add control: a button, or a link drawn as one ("<a href=#>+ Add another education</a>").
+const addSelector = 'button,[role="button"],a[href]';
 // An Add control's words, without the glyph an icon draws beside them ("+ Add Another").
 const addWords = (element) => clean(dom.text(element)).replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '');
 const addControl = (element) => dom.visible(element) && !element.disabled && element.getAttribute('aria-disabled') !== 'true'
@@ -86,7 +88,7 @@ const rowNumbers = (title, headings) => new Set(headings.map((element) => sectio
 const kindPatternOf = (entry) => new RegExp(entry.kind, 'i');
 const untitledSection = (entry) => {
   const rows = rowHeadingsOf(entry.title, document);
-  const named = dom.all(document, 'button,[role="button"]').filter((element) => counting(element) && addControl(element)
+  const named = dom.all(document, addSelector).filter((element) => counting(element) && addControl(element)
     && entry.topic.test(clean(element.getAttribute('aria-label'))));
   const anchors = rows.length ? rows : named;
   if (!anchors.length) return null;
@@ -97,7 +99,7 @@ const untitledSection = (entry) => {
   for (let node = dom.parent(anchors[0]); node && node !== document.body; node = dom.parent(node)) {
     if (!anchors.every((anchor) => dom.contains(node, anchor))) continue;
     if (others.some((other) => rowHeadingsOf(other.title, node).length)) break;
-    const adds = dom.all(node, 'button,[role="button"]').filter(addControl);
+    const adds = dom.all(node, addSelector).filter(addControl);
     if (adds.length > 1) break;
     if (adds.length === 1) {
       // An Add control named after another section is that section's.
@@ -123,10 +125,22 @@ const repeatedHeadingSection = (headings) => {
   for (let node = dom.parent(headings[0]); node && node !== document.body; node = dom.parent(node)) {
     if (!headings.every((heading) => dom.contains(node, heading))) continue;
     const foreign = sectionHeadings().some((heading) => !headings.includes(heading) && dom.contains(node, heading));
-    if (foreign || dom.all(node, 'button,[role="button"]').filter(addControl).length > 1) break;
+    if (foreign || dom.all(node, addSelector).filter(addControl).length > 1) break;
     found = node;
   }
   return found;
+};
+
+// 2b. The group a section's heading names, where the page marks one: an ancestor labelled by the
+// heading (its aria-labelledby names the heading's id), or a fieldset whose legend holds it.
+const namedGroup = (heading) => {
+  const legend = dom.closest(heading, 'legend');
+  for (let node = dom.parent(heading); node && node !== document.body; node = dom.parent(node)) {
+    const labelledBy = String(node.getAttribute('aria-labelledby') || '').split(/\s+/);
+    if (heading.id && labelledBy.includes(heading.id)) return node;
+    if (legend && node.matches('fieldset') && dom.parent(legend) === node) return node;
+  }
+  return null;
 };
 
 // 3. The state of one section: under its heading, or held by its own untitled container.
@@ -257,7 +271,13 @@ sections: for (const entry of kinds) {
       const again = sectionState(entry);
       if (again.state === 'present') current = again;
     }
-    if (current.heading) return sectionElements(current.heading, selector);
+    if (current.heading) {
+      // Under a heading that names its own group, only what the group holds: questions drawn after
+      // it with no heading of their own are no part of the section.
+      const group = namedGroup(current.heading);
+      const under = sectionElements(current.heading, selector);
+      return group ? under.filter((element) => dom.contains(group, element)) : under;
+    }
     if (!current.container.isConnected) {
       const again = sectionState(entry);
       if (again.state === 'present' && again.container) current = again;
@@ -361,15 +381,17 @@ sections: for (const entry of kinds) {
   // 4.4 Without a row, anything saved blocks the expansion. Off Workday, a section with neither an
   // Add control nor a field (a review page's summary) is not one to add to.
   if (rows === 0 && !dom.workdayHost() && !visibleFields().length
-    && !inSection('button,[role="button"]').some(addControl)) {
+    && !inSection(addSelector).some(addControl)) {
     continue;
   }
   if (rows === 0) {
     const savedControl = inSection('button,[role="button"],a').some((element) => dom.visible(element)
       && (/^(?:edit|delete|remove)\b/i.test(clean(dom.text(element)))
         || new RegExp(`${entry.kind}(?:Entry|Item)`, 'i').test(element.getAttribute('data-automation-id') || '')));
+    // A saved entry's text shows its dates; a section's hint ("List your most recent position
+    // first.") or its notice that it holds nothing yet ("No education added yet.") is no entry.
     const savedText = inSection('p').filter((element) => dom.visible(element))
-      .some((element) => historyDataText(entry.title, dom.text(element), heading ? dom.text(heading) : '') !== '');
+      .some((element) => /\b(?:19|20)\d{2}\b/.test(historyDataText(entry.title, dom.text(element), heading ? dom.text(heading) : '')));
     if (visibleFields().length || savedControl || savedText) {
       if (!addsRows) { countShort(entry, rows); continue sections; }
       return finish({ blocked: `Review ${entry.title}: existing entries could not be uniquely matched to the résumé.` });
@@ -406,7 +428,7 @@ sections: for (const entry of kinds) {
       if (!addsRows) { countShort(entry, rows); continue sections; }
       return finish({ blocked: `The ${entry.title} fields have not finished opening. Your existing entries are retained.` });
     }
-    const adds = inSection('button').filter(addControl);
+    const adds = inSection(addSelector).filter(addControl);
     if (adds.length !== 1) {
       // A section of a fixed number of entries, with no Add control, has no place for another.
       if (!addsRows && !adds.length) continue sections;

@@ -4,8 +4,20 @@
 const sectionName = (text) => dom.workdaySectionName(text);
 const sectionHeadingPattern = /^(work experience|experience|employment(?: history)?|work history|education|languages|skills|resume(?:\/cv)?|résumé(?:\/cv)?|certifications|websites|social network urls)$/i;
 
+// A section's title is a heading, or a text drawn as none that names the section's own container
+// (the container's aria-labelledby gives its id): "<div id=education_heading>Education</div>" over
+// "<div aria-labelledby=education_heading>". A field's label is no section title.
+const sectionTitleOwners = 'input,select,textarea,button,label,[role="combobox"],[role="listbox"],[role="textbox"],[role="checkbox"],[role="radio"],[role="radiogroup"],[role="switch"],[role="spinbutton"],[role="option"]';
 function sectionHeadings() {
-  return dom.all(document, 'h1,h2,h3,h4,h5,h6,[role="heading"]').filter((heading) =>
+  const headings = dom.all(document, 'h1,h2,h3,h4,h5,h6,[role="heading"]');
+  for (const owner of dom.all(document, '[aria-labelledby]')) {
+    if (owner.matches(sectionTitleOwners)) continue;
+    for (const id of String(owner.getAttribute('aria-labelledby')).split(/\s+/)) {
+      const title = id ? document.getElementById(id) : null;
+      if (title && !title.matches(sectionTitleOwners) && !dom.contains(title, owner) && !headings.includes(title)) headings.push(title);
+    }
+  }
+  return headings.filter((heading) =>
     dom.visible(heading) && sectionHeadingPattern.test(sectionName(dom.headingText(heading))));
 }
 

@@ -198,17 +198,81 @@ TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
   }
 }
 
+// Tests that a board numbering its education and employment blocks with one counter (the schools
+// 0 and 1, the jobs 2 and 3) places each block as the entry its place among its section's blocks
+// says, so that the résumé's first job reaches the block numbered 2.
+TEST(FieldScanner, BoardBlocksNumberedByOneCounterArePlacedByTheirRank) {
+  ScriptPage page;
+  page.open("boards.greenhouse.io/embed/job_app/");
+  page.run(R"JS(
+    const school = (n) => `<fieldset class="education--form"><h4>Education ${n + 1}</h4>
+      <label for="school--${n}">School</label><input id="school--${n}">
+      <label for="degree--${n}">Degree</label><input id="degree--${n}"></fieldset>`;
+    const job = (n) => `<fieldset class="employment--form"><h4>Employment ${n - 1}</h4>
+      <label for="company-name-${n}">Company name</label><input id="company-name-${n}">
+      <label for="title-${n}">Title</label><input id="title-${n}"></fieldset>`;
+    document.body.innerHTML = `<form><h3>Education</h3>${school(0)}${school(1)}<h3>Employment</h3>${job(2)}${job(3)}</form>`;
+    return true;
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json expected = json::parse(R"({"school--0": ["education", 0, "school"], "degree--1": ["education", 1, "degree"],
+    "company-name-2": ["work", 0, "company"], "title-2": ["work", 0, "title"], "company-name-3": ["work", 1, "company"],
+    "title-3": ["work", 1, "title"]})");
+  for (const auto& [elementId, placement] : expected.items()) {
+    SCOPED_TRACE(elementId);
+    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
+                             {{"id", elementId}});
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    EXPECT_EQ(json::array({field->value("historySection", ""), field->value("historyIndex", -1), field->value("historyKey", "")}),
+              placement) << field->dump();
+  }
+}
+
+// Tests that an entry drawn as a block named by its number (a group's own name "Employment 2", a
+// fieldset's legend "Education 1") places the controls it holds in that entry, where no heading
+// names it.
+TEST(FieldScanner, EntryBlocksNamedByTheirNumberPlaceTheirControls) {
+  ScriptPage page;
+  page.open("jobs.example-careers.test/blank.html");
+  page.run(R"JS(
+    const job = (n) => `<div role="group" aria-label="Employment ${n + 1}"><label for="employer-${n}a">Company Name</label>
+      <input id="employer-${n}a"><label for="role-${n}a">Title</label><input id="role-${n}a"></div>`;
+    document.body.innerHTML = `<form><h1>Apply</h1><div id="jobs-title">Employment</div><div aria-labelledby="jobs-title">${job(0)}${job(1)}</div>
+      <fieldset><legend>Education 1</legend><label for="place-a">School</label><input id="place-a"></fieldset></form>`;
+    return true;
+  )JS");
+  const json fields = page.scan({{"eagerOptionDiscovery", false}});
+  const json expected = json::parse(R"({"employer-0a": ["work", 0, "company"], "role-1a": ["work", 1, "title"],
+    "place-a": ["education", 0, "school"]})");
+  for (const auto& [elementId, placement] : expected.items()) {
+    SCOPED_TRACE(elementId);
+    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
+                             {{"id", elementId}});
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+    ASSERT_NE(field, fields.end()) << fields.dump(1);
+    EXPECT_EQ(json::array({field->value("historySection", ""), field->value("historyIndex", -1), field->value("historyKey", "")}),
+              placement) << field->dump();
+  }
+}
+
 // Tests that the fields of a timeline's open form, which carry no entry number, are placed in the
 // entry the expansion marked the form with, each by its question; the job's "City" as its place, not
-// its employer, though its name says "employerCity".
+// its employer, though its name says "employerCity"; a job's "Position" as its title.
 TEST(FieldScanner, TimelineFormMarkedWithItsEntryPlacesItsFields) {
   struct Case {
     const char* elementId;
     const char* key;
+    const char* section = "work";
+    int index = 1;
   };
   const Case cases[] = {{"employerName-21", "company"},       {"jobTitle-22", "title"},
                         {"employerCity-23", "location"},      {"month-startDate-24", "start_month"},
-                        {"year-startDate-25", "start_year"},  {"responsibilities-26", "description"}};
+                        {"year-startDate-25", "start_year"},  {"responsibilities-26", "description"},
+                        // A job's title asked as its "Position", its description as its "Achievements",
+                        // a school's field as its "Area of Study".
+                        {"emp-31", "company", "work", 2},     {"title-31", "title", "work", 2},
+                        {"desc-31", "description", "work", 2}, {"study-32", "field_of_study", "education", 0}};
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/history-from-to.html");
   page.run(R"JS(
@@ -219,6 +283,13 @@ TEST(FieldScanner, TimelineFormMarkedWithItsEntryPlacesItsFields) {
         ${row('employerCity-23', 'employerCity', 'City')}
         <fieldset><legend>Start Date</legend>${row('month-startDate-24', 'startDate', 'Month')}${row('year-startDate-25', 'startDate', 'Year')}</fieldset>
         <div class="input-row"><label for="responsibilities-26">Responsibilities</label><textarea id="responsibilities-26" name="responsibilities"></textarea></div>
+        <button type="button">Save</button></div>
+      <div class="timeline-form" data-tavix-history-entry="work" data-tavix-history-index="2">
+        ${row('emp-31', 'emp', 'Company')}${row('title-31', 'title', 'Position')}
+        <div class="input-row"><label for="desc-31">Achievements</label><textarea id="desc-31"></textarea></div>
+        <button type="button">Save</button></div>
+      <h2>Education</h2><div class="timeline-form" data-tavix-history-entry="education" data-tavix-history-index="0">
+        ${row('school-32', 'school', 'Institution')}${row('study-32', 'study', 'Area of Study')}
         <button type="button">Save</button></div>`;
     return true;
   )JS");
@@ -229,14 +300,15 @@ TEST(FieldScanner, TimelineFormMarkedWithItsEntryPlacesItsFields) {
                              {{"id", c.elementId}});
     const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
     ASSERT_NE(field, fields.end()) << fields.dump(1);
-    EXPECT_EQ(field->value("historySection", ""), "work") << field->dump();
-    EXPECT_EQ(field->value("historyIndex", -1), 1) << field->dump();
+    EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
+    EXPECT_EQ(field->value("historyIndex", -1), c.index) << field->dump();
     EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
   }
 }
 
 // Tests that a history row's dates asked "From" and "To" are placed as its start and end, as one
-// month input or as a month and a year, and a school's graduation year as its end year; and that a
+// month input or as a month and a year, a school's graduation year as its end year and its first and
+// last years attended as its start and end years; and that a
 // month typed in a text box's own format is held there by the fill that typed it, also the next time.
 TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
   struct Case {
@@ -253,6 +325,8 @@ TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
       {"edu-graduation-2", "education", "end_year", 1},
       // One box for the month and year together, named for both, is one date, not its month.
       {"work-from-3", "work", "start_date", 2},     {"work-to-3", "work", "end_date", 2},
+      // The first year attended is when the school began, though "attended" holds the letters of "end".
+      {"edu-year-a-3", "education", "start_year", 2}, {"edu-last-year-3", "education", "end_year", 2},
   };
   ScriptPage page;
   page.open("jobs.example-careers.test/apply/history-from-to.html");

@@ -1661,6 +1661,7 @@ TEST(FillButtonRows, EachNamedGroupUnderOneFieldsetIsItsOwnQuestion) {
 // Tests that an entry editor's "I currently work here" drawn as a toggle of its own (a switch button,
 // a span with the checkbox role), not an input, is read as the entry's current-position field and
 // turned on by the fill, which hides the editor's To date as the page does; a job that ended leaves it off.
+// A switch named by a text beside it is pressed itself: that text passes no press on, as a label does.
 TEST(FillScript, ACurrentPositionToggleDrawnWithoutAnInputIsSwitched) {
   struct Case {
     const char* name;
@@ -1675,6 +1676,9 @@ TEST(FillScript, ACurrentPositionToggleDrawnWithoutAnInputIsSwitched) {
        "Yes", "true"},
       {"a job that ended", R"(<button type="button" role="switch" id="now" aria-checked="false">I currently work here</button>)",
        "No", "false"},
+      {"a switch named by a text beside it",
+       R"(<button type="button" role="switch" id="now" aria-checked="false" aria-labelledby="now-label"></button> <span id="now-label">I currently work here</span>)",
+       "Yes", "true"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

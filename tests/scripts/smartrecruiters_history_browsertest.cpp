@@ -265,17 +265,19 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
             "could be filled. Add the entries yourself before submitting.");
   EXPECT_EQ(nothing.run("return window.addClicks;"), 1);
   // Month and year asked as ARIA pickers in that dialog: each known as its part of the From date,
-  // and taken as what it shows, the month by its name.
+  // and taken as what it shows, the month by its name; a picker of another detail (the office) is
+  // known by its own label as the editor's other fields are.
   ScriptPage pickers;
   pickers.open(kHookedHistoryPage);
   pickers.run("window.editorAs = 'dialog-pickers';");
   step(pickers, "inspect");
   step(pickers, "inspect");
-  EXPECT_EQ(pickers.run("return ['from-month', 'from-year'].map((id) => document.getElementById(id).getAttribute('data-tavix-history-key'));"),
-            json::array({"start_month", "start_year"}));
+  EXPECT_EQ(pickers.run("return ['from-month', 'from-year', 'office'].map((id) => document.getElementById(id).getAttribute('data-tavix-history-key'));"),
+            json::array({"start_month", "start_year", "location"}));
   pickers.run("document.getElementById('title').value = 'Data Analyst'; document.getElementById('company').value = 'Initech';"
               "document.getElementById('from-month-shown').textContent = 'March';"
-              "document.getElementById('from-year-shown').textContent = '2021';");
+              "document.getElementById('from-year-shown').textContent = '2021';"
+              "document.getElementById('office-shown').textContent = 'Austin, Texas';");
   auto item = [](const char* id, const char* type, const char* value, const char* key) {
     return json{{"id", id}, {"label", id}, {"type", type}, {"value", value}, {"historySection", "work"},
                 {"historyIndex", 0}, {"historyKey", key}};
@@ -283,10 +285,12 @@ TEST(SmartRecruitersHistory, SectionsAndControlsKnownByTheirHooks) {
   json datedEntries = history();
   datedEntries["work"][0].erase("description");
   const json pickedPlan = json::array({item("title", "text", "Data Analyst", "title"), item("company", "text", "Initech", "company"),
-                                       item("month", "select", "03", "start_month"), item("year", "select", "2021", "start_year")});
-  EXPECT_EQ(pickers.run(smartRecruitersHistoryScript(), {{"operation", "save"}, {"entries", datedEntries}, {"planned", pickedPlan}})
-                .value("saved", false),
-            true);
+                                       item("month", "select", "03", "start_month"), item("year", "select", "2021", "start_year"),
+                                       // The office picker shows the planned place in its own words.
+                                       item("office", "combobox", "Austin, TX", "location")});
+  const json pickedSave =
+      pickers.run(smartRecruitersHistoryScript(), {{"operation", "save"}, {"entries", datedEntries}, {"planned", pickedPlan}});
+  EXPECT_EQ(pickedSave.value("saved", false), true) << pickedSave.dump(1);
   // A saved card whose controls are named after its entry ("Edit Data Analyst") and show the verb:
   // the entry is on the page.
   ScriptPage carded;

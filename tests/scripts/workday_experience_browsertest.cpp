@@ -219,6 +219,10 @@ TEST(WorkdayResumeEntryExpansion, TimelineFormsOpenedAndSavedOneAtATime) {
       {"two jobs, each saved before the next Add", "", false, ""},
       {"a tile it did not save", "<div class=\"tile\">Analyst<button aria-label=\"Edit Analyst\">Edit</button></div>", false,
        "Review work experience: existing entries could not be uniquely matched to the résumé."},
+      {"a notice that nothing is added yet", "<p class=\"empty-state\">No work experience added yet.</p>", false, ""},
+      {"a hint over the section", "<p>List your most recent position first.</p>", false, ""},
+      {"a saved entry's text", "<p>Analyst, Initech, 2019 - 2021</p>", false,
+       "Review work experience: existing entries could not be uniquely matched to the résumé."},
       {"an Add that opens nothing", "", true,
        "The additional work experience entry did not open uniquely. Your existing entries are retained."},
       {"an editor whose fields' ids end in a number", "", false, "", "numbered"},
@@ -331,6 +335,8 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
     const char* workAdd = "+ Add another";     // the words of its Add control
     bool numberedJobHeadings = false; // each job block under its own "Employment N" heading
     bool controlsInHeadings = false;  // the section's Add and each block's Remove drawn inside headings
+    bool labelledGroups = false;      // each section a group labelled by its own heading, its blocks
+                                      // numbered ("Education 1"), the form's questions after it unheaded
   };
   const Case cases[] = {
       {"two jobs and two schools", 1, 1, true, false, 2, 2, 2, 2, json::array()},
@@ -343,6 +349,8 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
        "+ Add another", true},
       {"headings that hold their controls", 1, 1, true, false, 2, 2, 2, 2, json::array(), "Employment",
        "+ Add another", true, true},
+      {"empty sections, each a group its heading labels", 0, 0, true, false, 2, 2, 2, 2, json::array(), "Employment",
+       "+ Add employment", false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,14 +363,18 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
             <input id="employment_${n}_company"><label for="employment_${n}_title">Title</label><input id="employment_${n}_title"></div>`
         : `<div class="employment--form"><label for="company-name-${n}">Company name</label><input id="company-name-${n}">
         <label for="title-${n}">Title</label><input id="title-${n}"></div>`;
-      const school = (n) => `<div class="education--form"><h3>Education</h3><label for="edu_school--${n}">School</label>
+      const school = (n) => `<div class="education--form">${labelledGroups ? `<h4>Education ${n + 1}</h4>` : '<h3>Education</h3>'}
+        <label for="edu_school--${n}">School</label>
         <input id="edu_school--${n}"><label for="edu_degree--${n}">Degree</label><input id="edu_degree--${n}"></div>`;
       const words = (text) => text.replace(/^\+ /, '<span aria-hidden="true">+</span> ');
       const add = (id, text) => addControls ? `<button type="button" id="${id}">${words(text)}</button>` : '';
+      const group = (heading) => labelledGroups ? ` role="group" aria-labelledby="${heading}"` : '';
       document.body.innerHTML = `<form><h2>Apply for this job</h2><label for="first">First Name</label><input id="first">
-        <div id="education-section"><div id="schools"></div>${add('add-school', '+ Add another')}</div>
-        <div id="employment-section">${controlsInHeadings ? `<h3>${workHeading} ${add('add-job', workAdd)}</h3>`
-          : `<h3>${workHeading}</h3>`}<div id="jobs"></div>${controlsInHeadings ? '' : add('add-job', workAdd)}</div>
+        <div id="education-section"${group('education-heading')}>${labelledGroups ? '<h3 id="education-heading">Education</h3>' : ''}
+          <div id="schools"></div>${add('add-school', labelledGroups ? '+ Add education' : '+ Add another')}</div>
+        <div id="employment-section"${group('employment-heading')}>${controlsInHeadings ? `<h3>${workHeading} ${add('add-job', workAdd)}</h3>`
+          : `<h3 id="employment-heading">${workHeading}</h3>`}<div id="jobs"></div>${controlsInHeadings ? '' : add('add-job', workAdd)}</div>
+        ${labelledGroups ? '<label for="authorized">Are you authorized to work here?</label><input id="authorized">' : ''}
         <h3>Voluntary Self-Identification</h3><label for="gender">Gender</label><input id="gender">
         <button type="submit">Submit application</button></form>`;
       const counts = { jobs: 0, schools: 0 };
@@ -381,7 +393,8 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
       return true;
     )JS", {{"workBlocks", c.workBlocks}, {"educationBlocks", c.educationBlocks}, {"addControls", c.addControls},
            {"addDrawsNothing", c.addDrawsNothing}, {"workHeading", c.workHeading}, {"workAdd", c.workAdd},
-           {"numberedJobHeadings", c.numberedJobHeadings}, {"controlsInHeadings", c.controlsInHeadings}});
+           {"numberedJobHeadings", c.numberedJobHeadings}, {"controlsInHeadings", c.controlsInHeadings},
+           {"labelledGroups", c.labelledGroups}});
     const json result = expandEntries(page, c.work, c.education);
     EXPECT_FALSE(result.contains("blocked")) << result.dump(1);
     EXPECT_EQ(page.run("return document.querySelectorAll('.employment--form').length;"), c.workAfter) << result.dump(1);
@@ -396,6 +409,46 @@ TEST(ResumeEntryExpansion, BlocksDrawnAnewOnAnyPage) {
       EXPECT_EQ(page.run("return window.addPresses;"), presses);
     }
   }
+}
+
+// Sections titled by a plain text that names their container (aria-labelledby), each entry a block
+// named by its number ("Employment 1", a group's own name), added by a link worded "+ Add another …"
+// drawn after the container; the form's questions follow with no title of their own. The expansion
+// adds blocks by the links until each section holds the résumé's entries.
+TEST(ResumeEntryExpansion, SectionsTitledByATextThatNamesTheirBlocks) {
+  ScriptPage page;
+  page.open(kElsewhere);
+  page.run(R"JS(
+    const block = (kind, n) => `<div role="group" aria-label="${kind === 'education' ? 'Education' : 'Employment'} ${n + 1}" class="${kind}">
+      <label for="${kind}_first_${n}">${kind === 'education' ? 'School' : 'Company Name'}</label><input id="${kind}_first_${n}">
+      <label for="${kind}_second_${n}">${kind === 'education' ? 'Degree' : 'Title'}</label><input id="${kind}_second_${n}"></div>`;
+    document.body.innerHTML = `<form><label for="first">First Name</label><input id="first">
+      <div class="section-heading" id="education_heading">Education</div><div id="education_section" aria-labelledby="education_heading"></div>
+      <a href="#" id="add_education">+ Add another education</a>
+      <div class="section-heading" id="employment_heading">Employment</div><div id="employment_section" aria-labelledby="employment_heading"></div>
+      <a href="#" id="add_employment">+ Add another employment</a>
+      <label for="sponsor">Will you require sponsorship?</label><input id="sponsor">
+      <button type="submit">Submit application</button></form>`;
+    const counts = { education: 0, employment: 0 };
+    const draw = (kind) => { document.getElementById(`${kind}_section`).insertAdjacentHTML('beforeend', block(kind, counts[kind])); counts[kind] += 1; };
+    draw('education'); draw('employment');
+    window.addPresses = 0;
+    for (const kind of ['education', 'employment']) {
+      document.getElementById(`add_${kind}`).addEventListener('click', (event) => {
+        event.preventDefault();
+        window.addPresses += 1;
+        setTimeout(() => draw(kind), 300);
+      });
+    }
+    return true;
+  )JS");
+  const json result = expandEntries(page, 2, 2);
+  EXPECT_FALSE(result.contains("blocked")) << result.dump(1);
+  EXPECT_EQ(page.run("return [document.querySelectorAll('.employment').length, document.querySelectorAll('.education').length];"),
+            json::array({2, 2}))
+      << result.dump(1);
+  EXPECT_EQ(result.at("met"), json::array({"workExperience", "education"})) << result.dump(1);
+  EXPECT_EQ(page.run("return window.addPresses;"), 2);
 }
 
 // The newer job board written outside the project: its Employment section's "+ Add another" draws

@@ -63,7 +63,10 @@
     ) {
       key = "current";
     }
-    else if (/job.?title/.test(description) || (work && /^(?:position\s+)?title\b/i.test(asked))) key = "title";
+    // A job's title, also asked as its "Position" or "Role" alone.
+    else if (/job.?title/.test(description) || (work && (/^(?:position\s+)?title\b/i.test(asked) || /^(?:position|role)\s*\**$/i.test(asked)))) {
+      key = "title";
+    }
     else if (work && /\bcity\b|location/.test(clean([asked, control.id, attr(control, "name")].join(" ")).toLowerCase())) {
       // A job's own place ("City", "employerCity"), asked before the employer's name is looked for.
       key = "location";
@@ -79,15 +82,16 @@
       key = "completed";
     }
     else if (!work && /degree/.test(description)) key = "degree";
-    else if (work && (/role.?description|responsibilit|job.?description/.test(description) || /^(?:description|summary)\b/i.test(asked))) {
+    else if (work && (/role.?description|responsibilit|job.?description/.test(description) || /^(?:description|summary|achievements)\b/i.test(asked))) {
       key = "description";
     }
-    else if (!work && /field.?of.?study|major|discipline/.test(description)) key = "field_of_study";
+    else if (!work && /field.?of.?study|area.?of.?study|major|discipline/.test(description)) key = "field_of_study";
     else if (!work && /overall.?result|gpa/.test(description)) key = "gpa";
     else if (/location/.test(description)) key = "location";
     else if (/month|year/.test(description) && !oneDateControl(control)) {
       const part = /month/.test(description) ? "month" : "year";
-      if (/from|start/.test(description)) key = `start_${part}`;
+      // "First Year Attended" ("firstYearAttended") is when the entry began ("attended" is no end).
+      if (/from|start|\bfirst/.test(description)) key = `start_${part}`;
       // A school's graduation year or month is when its entry ended.
       else if (/to.?date|end/.test(description) || UNTIL_PROMPT.test(asked) || (!work && /graduat|complet|earned|awarded/.test(description))) {
         key = `end_${part}`;
