@@ -46,7 +46,22 @@ void keepAcceptedAnswer(BrowserModel& browser, const AutoApplyQuestion& question
       });
 }
 
-int keepPageAnswers(BrowserModel& browser, const FieldPlan& plan, const std::map<std::string, std::string>& shown,
+bool holdsSeveralChoices(const PlannedField& field) {
+  return field.type == "checkbox-group" || field.type == "select-multiple" || field.type == "workday-skills" ||
+         (field.type == "combobox" && field.value && field.value->find('\n') != std::string::npos);
+}
+
+std::optional<std::string> shownAnswer(const PlannedField& field, const ShownAnswer& shown) {
+  if (!holdsSeveralChoices(field)) return shown.text;
+  std::string lines;
+  for (const std::string& value : shown.values) {
+    if (!text::trimWhitespaceAndNewlines(value).empty()) lines += (lines.empty() ? "" : "\n") + value;
+  }
+  if (lines.empty()) return std::nullopt;
+  return lines;
+}
+
+int keepPageAnswers(BrowserModel& browser, const FieldPlan& plan, const std::map<std::string, ShownAnswer>& shown,
                     const Job& job) {
   std::vector<const PlannedField*> leftToUser;
   for (const auto& field : plan.manual) leftToUser.push_back(&field);
@@ -60,7 +75,8 @@ int keepPageAnswers(BrowserModel& browser, const FieldPlan& plan, const std::map
     AutoApplyQuestion question;
     question.field = *field;
     question.add(*field, job);
-    const auto accepted = question.acceptedValue(onPage->second);
+    const std::optional<std::string> answer = shownAnswer(*field, onPage->second);
+    const auto accepted = answer ? question.acceptedValue(*answer) : std::nullopt;
     if (!accepted) continue;
     keepAcceptedAnswer(browser, question, *accepted);
     ++kept;
