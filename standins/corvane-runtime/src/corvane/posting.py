@@ -83,6 +83,11 @@ STATE_COMPANY = re.compile(r"\w*(?:company|companyname|orgname|organizationname|
 STATE_DESCRIPTION = re.compile(r"\w*(?:description|descriptionhtml)")
 # The lines at the top of a posting, under its heading, among which its place line is looked for.
 PLACE_LINES = 4
+# The words by which a page names a notice about its cookies or the visitor's consent, in an
+# element's naming attributes or its accessible name ("cookie-consent", "Cookie banner", "gdpr-bar",
+# "Privacy preferences"): a notice over the page, no part of the posting.
+NOTICE_WORDS = re.compile(r"cookie|consent|gdpr|privacy[-_ ]?(?:banner|notice|preferences|settings|center|centre)",
+                          re.IGNORECASE)
 
 
 class _Reader(HTMLParser):
@@ -109,6 +114,7 @@ class _Reader(HTMLParser):
         self._organization_depth = None  # the depth of the microdata hiring organisation, -1 once read
         self._organization_name_depth = None  # its name element being read
         self._header_depth = None  # the depth of the page's header (its banner) being read
+        self._notice_depth = None  # the depth of a cookie or consent notice being passed over
         self._place_label = False  # a place label was read; the next text is the place
         self._subheading_read = False
 
@@ -140,6 +146,8 @@ class _Reader(HTMLParser):
             self.lines.append([])
         if tag in VOID:
             return
+        if self._notice_depth is None and _is_notice(named):
+            self._notice_depth = len(self.stack)
         if self._location_depth is None and _names(named, tag, _is_place_name):
             self._location_depth = len(self.stack)
             # An element that gives the place as its attribute says it in its text too.
@@ -181,6 +189,8 @@ class _Reader(HTMLParser):
             self._organization_depth = -1
         if self._header_depth is not None and depth <= self._header_depth:
             self._header_depth = None
+        if self._notice_depth is not None and depth <= self._notice_depth:
+            self._notice_depth = None
         if tag == "h2" and self.subheading:
             self._subheading_read = True
         if tag in BLOCKS:
@@ -196,7 +206,7 @@ class _Reader(HTMLParser):
         if "title" in self.stack:
             self.title.append(data)
             return
-        if {"script", "style", "template"}.intersection(self.stack):
+        if {"script", "style", "template"}.intersection(self.stack) or self._notice_depth is not None:
             return
         if self._organization_name_depth is not None or (self._organization_depth is not None
                                                          and self._organization_depth >= 0):
@@ -230,6 +240,13 @@ class _Reader(HTMLParser):
             if "h2" in self.stack and not self._subheading_read:
                 self.subheading.append(data)  # a heading of a page without an h1 (Lever's posting headline)
             self.lines[-1].append(data)
+
+
+def _is_notice(attributes):
+    """Whether an element is a notice about the page's cookies or the visitor's consent, by how the
+    page names it: its classes, id and hooks, or its accessible name."""
+    words = " ".join(attributes.get(name, "") for name in NAMING_ATTRIBUTES + ("aria-label",))
+    return bool(NOTICE_WORDS.search(words))
 
 
 def _names(attributes, tag, naming):
