@@ -3,6 +3,7 @@
 #include "answers/application_answer_store.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
+#include "browser/prompts/browser_prompts.h"
 #include "platform/async/cancellation.h"
 #include "platform/text/text.h"
 #include "service/desktop_service.h"
@@ -32,6 +33,15 @@ void keepAcceptedAnswer(BrowserModel& browser, const AutoApplyQuestion& question
   const std::string value = question.portableValue(accepted);
   const auto answer = question.contextAnswer(value);
   if (!answer) {
+    // An answer for these applications alone: the next plan of each takes it in this session (as a
+    // submitted popup's answers are taken), and its answer file keeps it for later sessions.
+    BrowserPrompts& prompts = root.prompts();
+    prompts.ensurePopupAnswerScope();
+    for (const auto& job : question.jobs) {
+      for (const auto& field : question.fields(job)) {
+        prompts.popupAnswerOverrides[job.url][AutoApplyQuestion::overrideKey(field)] = value;
+      }
+    }
     const auto& store = root.dependencies().answerStore;
     if (!store) return;
     for (const auto& job : question.jobs) (void)store->remember(question.field, value, scope, job.url);

@@ -16,7 +16,9 @@ namespace tavix {
 
 class BrowserModel;
 
-// Keeps `accepted`, a value `question.acceptedValue(_:)` gave. Throws the answer store's errors.
+// Keeps `accepted`, a value `question.acceptedValue(_:)` gave: a fact about the applicant for
+// Context, else as the answer of each job that asked it, which that job's next plan takes (also
+// after its popup was left unfinished) and its answer file keeps. Throws the answer store's errors.
 void keepAcceptedAnswer(BrowserModel& browser, const AutoApplyQuestion& question, const std::string& accepted);
 
 // What the page shows in one field, as the review reads it: its words, and each value it shows.
