@@ -319,6 +319,20 @@ class PageReadingTest(unittest.TestCase):
                 for words in ("cookies", "Accept all", "region", "partners", "Your choices"):
                     self.assertNotIn(words, description)
 
+    def test_the_application_under_the_posting_is_no_part_of_its_text(self):
+        posting_page = ('<h1>Teller</h1>'
+                        '<div class="description"><h2>What you will do</h2><p>Keep the members\' ledgers.</p></div>')
+        cases = [  # (how the page opens its application, the page)
+            ("a heading and its note over the form",
+             '<div class="application--header"><h2 class="section-header">Apply for this job</h2>'
+             '<div class="required-note">* indicates a required field</div></div><form><label>Name</label></form>'),
+            ("a heading of another level and wording", '<h3>Submit your application</h3><p>Required fields are marked.</p>'),
+        ]
+        for name, application in cases:
+            with self.subTest(name):
+                description = posting.parse(posting_page + application).get("description", "")
+                self.assertEqual(description, "What you will do\nKeep the members' ledgers.")
+
     def test_the_posting_in_the_state_a_pages_script_draws_it_from(self):
         loading = '<title>Jobs</title><div id="root">Loading\u2026</div>'
         cases = [  # (what the page carries, the page, what is read)

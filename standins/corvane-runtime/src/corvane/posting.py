@@ -83,6 +83,11 @@ STATE_COMPANY = re.compile(r"\w*(?:company|companyname|orgname|organizationname|
 STATE_DESCRIPTION = re.compile(r"\w*(?:description|descriptionhtml)")
 # The lines at the top of a posting, under its heading, among which its place line is looked for.
 PLACE_LINES = 4
+# A heading that opens the application under the posting ("Apply for this job", "Apply now",
+# "Submit your application"): what follows it is the application's, not the posting's text.
+APPLICATION_HEADING = re.compile(r"^(?:apply(?: now| here| online)?(?: for this (?:job|position|role|opening))?"
+                                 r"|submit (?:your|an) application|(?:your |job )?application(?: form)?)[.!:]?$",
+                                 re.IGNORECASE)
 # The words by which a page names a notice about its cookies or the visitor's consent, in an
 # element's naming attributes or its accessible name ("cookie-consent", "Cookie banner", "gdpr-bar",
 # "Privacy preferences"): a notice over the page, no part of the posting.
@@ -115,6 +120,8 @@ class _Reader(HTMLParser):
         self._organization_name_depth = None  # its name element being read
         self._header_depth = None  # the depth of the page's header (its banner) being read
         self._notice_depth = None  # the depth of a cookie or consent notice being passed over
+        self._subheading_line = None  # the line where the h2-h4 being read began
+        self.application_line = None  # the line where the application's own heading began
         self._place_label = False  # a place label was read; the next text is the place
         self._subheading_read = False
 
@@ -144,6 +151,8 @@ class _Reader(HTMLParser):
             self._state = []
         if tag in BLOCKS:
             self.lines.append([])
+        if tag in ("h2", "h3", "h4") and self._subheading_line is None:
+            self._subheading_line = len(self.lines) - 1
         if tag in VOID:
             return
         if self._notice_depth is None and _is_notice(named):
@@ -193,6 +202,11 @@ class _Reader(HTMLParser):
             self._notice_depth = None
         if tag == "h2" and self.subheading:
             self._subheading_read = True
+        if tag in ("h2", "h3", "h4") and self._subheading_line is not None:
+            words = _plain([part for line in self.lines[self._subheading_line:] for part in line])
+            if self.application_line is None and APPLICATION_HEADING.match(words):
+                self.application_line = self._subheading_line
+            self._subheading_line = None
         if tag in BLOCKS:
             self.lines.append([])
 
@@ -722,7 +736,9 @@ def parse(html, url=None):
         if employers:
             found["company"] = employers[0]
     # The header's words about whose careers the site shows are no part of the posting's text.
-    lines = [line for line in (_plain(parts) for parts in reader.lines) if line and line != reader.careers_of]
+    # Nor is the application under the posting, from its own heading on.
+    posting_lines = reader.lines if reader.application_line is None else reader.lines[:reader.application_line]
+    lines = [line for line in (_plain(parts) for parts in posting_lines) if line and line != reader.careers_of]
     if "location" not in found:
         place = (_microdata_place(reader.address) or _place_text(_plain(reader.location))
                  or _place_text(reader.labelled_place) or state.get("location"))
