@@ -114,8 +114,9 @@ for (const field of plannedFields) {
   const invalid = elements.some((element) => element.getAttribute('aria-invalid') === 'true'
     || (dom.nativeInvalid(element) && !emptySelectedSearch(element, field)));
   // The page's own word beside the field ("This field is required.") outweighs what the box shows:
-  // a search text left in a lookup that found nothing is no answer.
-  const refused = (due || value !== '') && elements.some((element) => dom.fieldValidationMessage(element) !== '');
+  // a search text left in a lookup that found nothing is no answer, and a field left empty that the
+  // page refuses is due, though it marked it nowhere before its own button was pressed.
+  const refused = (due || value !== '' || !valid) && elements.some((element) => dom.fieldValidationMessage(element) !== '');
   if ((due && !valid) || invalid || refused) listed.push(field.id);
 }
 return listed;

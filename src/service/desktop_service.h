@@ -311,6 +311,10 @@ class DesktopService : public ObservableObject, public std::enable_shared_from_t
       std::string conditions, std::optional<std::int64_t> growthPercent, std::optional<bool> originalSpacing);
 
   // ---- Job queue ----
+  // The job's record as its service holds it now. A record that names the job's title, employer or
+  // place otherwise than the listed job (its posting read again: read when it said less, or by an
+  // earlier reader) gives them to every listed job of its address, so that its card shows them
+  // (jobsRevision raised); nothing changes for a record that names them as listed.
   Task<Job> detail(Job job);
 
   // Job operations of the workspace.

@@ -114,17 +114,42 @@ Task<void> DesktopService::publishValidatedQueue(std::vector<Job> given) {
   }
 }
 
+namespace {
+
+// Gives the listed jobs of `read`'s address the title, employer and place `read` names; whether one changed.
+bool takePostingFacts(std::vector<Job>& listed, const Job& read) {
+  bool changed = false;
+  for (Job& job : listed) {
+    if (job.url != read.url) continue;
+    if (job.title == read.title && job.company == read.company && job.location == read.location) continue;
+    job.title = read.title;
+    job.company = read.company;
+    job.location = read.location;
+    changed = true;
+  }
+  return changed;
+}
+
+}  // namespace
+
 Task<Job> DesktopService::detail(Job job) {
+  Job read;
   if (job.discoveryStrategy == std::optional<std::string>("backend_catalog")) {
     QueryItems query;
     query.emplace_back("url", job.url);
     const auto value = co_await cloud_->request("v1/jobs/catalog-detail", "GET", std::nullopt, std::move(query));
-    co_return json::decode<JobResponse>(value).job;
+    read = json::decode<JobResponse>(value).job;
+  } else {
+    json::Json body = json::Json::object();
+    body["url"] = job.url;
+    read = (co_await request<JobResponse>("/api/job", "POST", std::move(body))).job;
   }
-  json::Json body = json::Json::object();
-  body["url"] = job.url;
-  auto reply = co_await request<JobResponse>("/api/job", "POST", std::move(body));
-  co_return std::move(reply.job);
+  std::vector<Job> listed = jobs.get();
+  if (takePostingFacts(listed, read)) {
+    jobs = std::move(listed);
+    jobsRevision = jobsRevision.get() + 1;
+  }
+  co_return read;
 }
 
 }  // namespace tavix

@@ -292,6 +292,41 @@ TEST_F(PromptTest, SkipAnswersTheWaitingSignInAndCodePromptsOnTheRoot) {
 // answer it already holds (saved since it was last loaded) is not sent again; the scope is then
 // promoted once, and a later call touches neither Context nor the service. A save that keeps fewer
 // answers than were sent fails with its message and leaves the scope to be tried again.
+// Tests that an answer for one application alone, given in the end-of-batch popup that was then left
+// unfinished in Review, is taken by that application's next plan in the same session (its answers
+// were read from its answer file before the popup asked), so its own popup does not ask it again.
+TEST_F(PromptTest, AnAnswerGivenInALeftPopupIsTakenByTheJobsNextPlan) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "left-popup-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const auto store = std::make_shared<ApplicationAnswerStore>(std::filesystem::path(pattern));
+  BrowserDependencies dependencies = fakes_->dependencies();
+  dependencies.answerStore = store;
+  const auto owner = BrowserModel::create(service_, std::move(dependencies), store_);
+  const std::string url = "https://a.example/1";
+  const Job job = jobAt(url, url);
+  owner->prompts().restoreApplicationAnswers(job);  // its first plan read its answer file, empty then
+  const AutoApplyQuestion why = askedBy("why", "Why do you want to join our team?", "textarea", {}, {url});
+  ASSERT_FALSE(AutoApplyQuestion::reusable(why.field)) << "an answer for this application alone";
+  auto waiting = spawn(owner->prompts().requestAutoApplyAnswers({why}));
+  ASSERT_TRUE(waitUntil([&] { return owner->prompts().autoApplyQuestions->has_value(); }));
+  owner->prompts().saveAutoApplyQuestionDraft(owner->prompts().autoApplyQuestions.get()->id, why,
+                                              "  The storage work.  ");
+  owner->prompts().keepAutoApplyQuestionsInReview();
+  EXPECT_EQ(blockOn(waiting.value()), AutoApplyQuestionResponse::skip());
+  EXPECT_EQ(store->load(owner->workdayCredentialScope(), url).size(), 1u) << "its answer file keeps it";
+
+  owner->selectedJob = job;
+  FieldPlan plan;
+  plan.manual = {PlannedField{.id = "f-why", .label = "Why do you want to join our team?", .type = "textarea",
+                              .reason = "No approved answer is stored."}};
+  owner->form().plan = plan;
+  owner->prompts().applyPopupAnswerOverrides();
+  ASSERT_EQ(owner->form().plan.get()->planned.size(), 1u) << "the answer is planned, not left to the applicant";
+  EXPECT_EQ(owner->form().plan.get()->planned.front().value, std::optional<std::string>("The storage work."));
+  EXPECT_TRUE(owner->form().plan.get()->manual.empty());
+  std::filesystem::remove_all(pattern);
+}
+
 TEST_F(PromptTest, PromotionSendsOnlyStoredAnswersTheFreshContextLacksOncePerScope) {
   std::string pattern = (std::filesystem::temp_directory_path() / "promotion-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

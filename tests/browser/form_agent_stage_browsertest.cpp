@@ -14,9 +14,11 @@
 #include "browser/corvane_standin.h"
 #include "browser/form/application_form.h"
 #include "browser/application_filling_preferences.h"
+#include "browser/preparation/application_agent_work.h"
 #include "browser/preparation/form_agent_work.h"
 #include "browser/preparation/preparation_stages.h"
 #include "browser/preparation_state.h"
+#include "browser/prompts/browser_prompts.h"
 #include "platform/settings/user_defaults.h"
 
 namespace tavix::testing {
@@ -403,6 +405,66 @@ TEST_F(FormAgentStageTest, AnAdvanceThePageTookEndsThePass) {
   ASSERT_EQ(site.at("steps").size(), 1u) << site.dump(1);
   EXPECT_EQ(site.at("steps").at(0).at("values"), kApplicantDetails);
   EXPECT_TRUE(site.at("submissions").empty());
+}
+
+// Tests that a Continue the page refuses for a field it asks for only by that refusal (required, but
+// marked nowhere before, and one the applicant's saved details cannot answer) ends the run with that
+// field as the job's question for the end of the batch, whichever agent pressed Continue: the form
+// agent, on a page whose boxes came to show the answers its reading had counted missing, or the
+// application agent, after the form agent entered them. The site refused the step and saved nothing.
+TEST_F(FormAgentStageTest, AContinueThePageRefusesAsksTheFieldItRefusedAtTheEndOfTheBatch) {
+  constexpr const char* kTeam = "Which team would you most like to join?";
+  struct Case {
+    const char* name;
+    bool answersShown;  // the page shows the known answers before the form agent's turns
+  };
+  const Case cases[] = {{"the form agent presses Continue", true}, {"the application agent presses Continue", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (run_) run_->cleanUp();
+    browser_->embeddedApplicationTab.reset();
+    browser_->prompts().pendingApplicationQuestions.clear();
+    const std::size_t refusedBefore = server_.record(kHost).at("refusals").size();
+    PreparationRun& preparation = beginAt(std::string(kPage) + "?checked-team");
+    std::vector<std::string> before;
+    for (const PlannedField& question : preparation.progress.missingQuestions) before.push_back(question.label);
+    ASSERT_THAT(before, ::testing::Not(::testing::Contains(::testing::HasSubstr(kTeam))))
+        << "the page marks the team question nowhere before Continue";
+    if (c.answersShown) {
+      run(preparation.tab, R"JS(
+        for (const [name, value] of Object.entries(details)) {
+          const box = document.getElementById(name);
+          box.value = value;
+          box.dispatchEvent(new Event('input', { bubbles: true }));
+          box.dispatchEvent(new Event('change', { bubbles: true }));
+        }
+        return true;
+      )JS", {{"details", kApplicantDetails}});
+      preparation.observation = blockOn(preparation.tab->agent().embeddedObservation());
+      EXPECT_EQ(blockOn(recoverContextAndFormAgent(preparation)), StageOutcome::finished);
+    } else {
+      EXPECT_EQ(blockOn(recoverContextAndFormAgent(preparation)), StageOutcome::nextStage);
+      EXPECT_EQ(blockOn(applicationAgent(preparation)), StageOutcome::finished);
+    }
+
+    const json site = server_.record(kHost);
+    ASSERT_GT(site.at("refusals").size(), refusedBefore) << "the page refused Continue: " << site.dump(1);
+    EXPECT_EQ(site.at("refusals").back().at("field"), "team");
+    EXPECT_TRUE(site.at("steps").empty()) << site.dump(1);
+    EXPECT_TRUE(site.at("submissions").empty());
+    const json record = standIn_.runRecord(preparation.run->id);
+    EXPECT_EQ(record.at("state"), "needs_user") << record.dump(1);
+    EXPECT_EQ(record.at("message"), ApplicationAgentWork::kQuestionsReadyMessage);
+    EXPECT_THAT(record.at("missing").get<std::vector<std::string>>(),
+                ::testing::Contains(::testing::HasSubstr(kTeam)));
+    // Parked once for the end of the batch, with the question the page refused.
+    const auto& parked = browser_->prompts().pendingApplicationQuestions;
+    ASSERT_EQ(parked.size(), 1u);
+    EXPECT_EQ(parked[0].job.url, preparation.job.url);
+    std::vector<std::string> asked;
+    for (const PlannedField& field : parked[0].fields) asked.push_back(field.label);
+    EXPECT_THAT(asked, ::testing::ElementsAre(::testing::HasSubstr(kTeam)));
+  }
 }
 
 }  // namespace form_agent_stage_test

@@ -113,8 +113,9 @@ class ReviewTest : public BrowserFixture {
 };
 
 // Tests that answers the user gave on the page itself, in fields the plan left to them, are kept as
-// popup answers are when the form is reviewed: the choice the preparation listed as missing, a fact
-// about the applicant, reaches Context's save at the local service by its label; a text the page
+// popup answers are when the form is reviewed: the choice and the question of several choices the
+// preparation listed as missing, facts about the applicant, reach Context's save at the local service
+// by their labels, the several choices as their list; a text the page
 // showed already is not taken for the user's until the user changes it, and then goes, as an answer
 // about this employer, into the application's own answer file. A field the plan answered is never kept.
 TEST_F(ReviewTest, AnswersGivenOnThePageAreKeptAtReview) {
@@ -138,20 +139,27 @@ TEST_F(ReviewTest, AnswersGivenOnThePageAreKeptAtReview) {
     for (const [id, name] of [['last', 'last_name'], ['heard', 'heard'], ['why', 'why']]) {
       document.getElementById(name).setAttribute('data-vorn-apply-field', id);
     }
+    for (const box of document.querySelectorAll('#languages input')) box.setAttribute('data-vorn-apply-group', 'languages');
     document.getElementById('heard').value = 'ref';
+    for (const value of ['en', 'es']) document.querySelector(`#languages input[value="${value}"]`).checked = true;
     document.getElementById('why').value = 'Shown by the site.';
     return true;)JS");
   const std::vector<FormOption> choices{{"LinkedIn", "li"}, {"Referral", "ref"}, {"Company website", "site"}};
+  const std::vector<FormOption> languages{{"English", "en"}, {"Spanish", "es"}, {"French", "fr"}};
   model->form().scannedFields = {
       FormField{.id = "last", .label = "Last name *", .name = "last_name", .tag = "input", .type = "text", .required = true},
       FormField{.id = "heard", .label = "How did you hear about us? *", .name = "heard", .tag = "select",
                 .type = "select-one", .required = true, .options = choices},
+      FormField{.id = "languages", .label = "Which languages do you speak? *", .name = "languages", .tag = "fieldset",
+                .type = "checkbox-group", .required = true, .options = languages},
       FormField{.id = "why", .label = "Why do you want to join this company? *", .name = "why", .tag = "textarea",
                 .type = "textarea", .required = true}};
   FieldPlan plan;
   plan.planned = {PlannedField{.id = "last", .label = "Last name *", .type = "text", .value = "Quinn"}};
   plan.manual = {PlannedField{.id = "heard", .label = "How did you hear about us? *", .type = "select-one",
                               .required = true, .options = choices},
+                 PlannedField{.id = "languages", .label = "Which languages do you speak? *", .type = "checkbox-group",
+                              .required = true, .options = languages},
                  PlannedField{.id = "why", .label = "Why do you want to join this company? *", .type = "textarea",
                               .required = true}};
   model->form().plan = plan;
@@ -159,10 +167,12 @@ TEST_F(ReviewTest, AnswersGivenOnThePageAreKeptAtReview) {
   stopped.id = "run-own";
   stopped.job = job;
   stopped.state = "needs_user";
-  stopped.missing = {"How did you hear about us? *"};
+  stopped.missing = {"How did you hear about us? *", "Which languages do you speak? *"};
   model->preparation().browserAutomationResult = stopped;
-  localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
-  localService_.replyJson(200, ApplicantContext{}.toJson().dump());  // Context read again after the save
+  for (int answer = 0; answer < 2; ++answer) {  // one save an answer, and Context read again after it
+    localService_.replyJson(200, R"({"saved": 1, "skipped": 0})");
+    localService_.replyJson(200, ApplicantContext{}.toJson().dump());
+  }
   const auto contextSaves = [&] {
     std::vector<json> saves;
     for (const auto& request : localService_.received()) {
@@ -178,10 +188,13 @@ TEST_F(ReviewTest, AnswersGivenOnThePageAreKeptAtReview) {
   EXPECT_EQ(submitClicks(model), 0);
   EXPECT_TRUE(blockOn(model->form().answerAutosaver.flush()));
   auto saves = contextSaves();
-  ASSERT_EQ(saves.size(), 1u);
-  ASSERT_EQ(saves[0]["answers"].size(), 1u);
-  EXPECT_EQ(saves[0]["answers"][0]["label"], "How did you hear about us? *");
-  EXPECT_EQ(saves[0]["answers"][0]["value"], "Referral");
+  std::map<std::string, json> saved;
+  for (const json& save : saves) {
+    for (const json& answer : save["answers"]) saved.emplace(answer["label"].get<std::string>(), answer["value"]);
+  }
+  EXPECT_EQ(saved, (std::map<std::string, json>{{"How did you hear about us? *", "Referral"},
+                                                {"Which languages do you speak? *", "English\nSpanish"}}))
+      << json(saves).dump(1);
   EXPECT_TRUE(store->load(scope, job.url).empty()) << "the text the page showed is not the user's answer";
 
   run(model, "document.getElementById('why').value = '  The storage work.  '; return true;");
@@ -190,7 +203,7 @@ TEST_F(ReviewTest, AnswersGivenOnThePageAreKeptAtReview) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept.begin()->second.value, "The storage work.");
   EXPECT_TRUE(blockOn(model->form().answerAutosaver.flush()));
-  EXPECT_EQ(contextSaves().size(), 1u) << "an unchanged answer is not saved again";
+  EXPECT_EQ(contextSaves().size(), saves.size()) << "an unchanged answer is not saved again";
   std::filesystem::remove_all(pattern);
 }
 

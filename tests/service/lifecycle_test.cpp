@@ -298,6 +298,39 @@ TEST_F(QueueLoad, SourceCheckBatches) {
   EXPECT_TRUE(service_->jobs->empty());
 }
 
+// Tests that a job's record read again gives its listed job the employer, place and title its posting
+// names now (the card of a job added before its posting could be read, or read by an earlier reader,
+// is drawn from the list), and that a record naming them as listed leaves the list as it is.
+TEST_F(QueueLoad, ADetailNamingTheEmployerAndPlaceAnewUpdatesTheListedJob) {
+  json::Json added = jobJson("https://jobs.example.test/1", "https://jobs.example.test/1", "discovered");
+  added["company"] = "jobs.example.test";
+  json::Json other = jobJson("https://jobs.example.test/2", "https://jobs.example.test/2", "discovered");
+  server_.replyJson(200, R"({"us_only": true})");
+  server_.replyJson(200, bootstrapJson(json::Json::array({added, other})).dump());
+  for (int check = 0; check < 2; ++check) replyAllowed({"https://jobs.example.test/1", "https://jobs.example.test/2"});
+  blockOn(service_->refresh());
+  ASSERT_EQ(service_->jobs->size(), 2u);
+  const std::int64_t revision = service_->jobsRevision.get();
+
+  json::Json read = added;
+  read["title"] = "Teller";
+  read["company"] = "Rio Grande Credit Union";
+  read["location"] = "Las Cruces, NM";
+  read["full_description"] = "Keep the members' ledgers.";
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time == 0 ? "read anew" : "read as listed");
+    server_.replyJson(200, json::Json{{"job", read}}.dump());
+    const Job detail = blockOn(service_->detail(service_->jobs->front()));
+    EXPECT_EQ(detail.company, "Rio Grande Credit Union");
+    const Job& listed = service_->jobs->front();
+    EXPECT_EQ(listed.title, std::optional<std::string>("Teller"));
+    EXPECT_EQ(listed.company, "Rio Grande Credit Union");
+    EXPECT_EQ(listed.location, std::optional<std::string>("Las Cruces, NM"));
+    EXPECT_EQ(service_->jobs->back().company, "C") << "another job keeps its own";
+    EXPECT_EQ(service_->jobsRevision.get(), revision + 1) << "raised once, for the change";
+  }
+}
+
 // Tests that the detail of a catalog job comes from the cloud by its url.
 TEST_F(QueueLoad, CatalogDetailComesFromTheCloud) {
   cloud_->reply = [](const FakeCloudAccount::Call&) { return json::Json{{"job", jobJson("k", "k/apply", "scored")}}; };

@@ -10,6 +10,7 @@
 #include "browser/preparation/application_agent_work.h"
 #include "browser/preparation/preparation_run.h"
 #include "browser/preparation_state.h"
+#include "browser/prompts/answer_keeping.h"
 #include "browser/prompts/browser_prompts.h"
 #include "browser/review/submission_review.h"
 #include "cloud/desktop_service_error.h"
@@ -308,23 +309,6 @@ Task<void> selectSavedApplicationReview(std::shared_ptr<BrowserModel> model, Bro
 
 namespace {
 
-// What the page shows of a field of several choices, one line a value it shows; none without one.
-std::optional<std::string> shownLines(const json::Json& values) {
-  if (!values.is_array() || values.empty()) return std::nullopt;
-  std::string lines;
-  for (const auto& value : values) {
-    if (!value.is_string()) return std::nullopt;
-    lines += (lines.empty() ? "" : "\n") + value.get<std::string>();
-  }
-  return lines;
-}
-
-// Whether a field holds several choices, one a line of its answer.
-bool holdsSeveralChoices(const PlannedField& field) {
-  return field.type == "checkbox-group" || field.type == "select-multiple" || field.type == "workday-skills" ||
-         (field.type == "combobox" && field.value && field.value->find('\n') != std::string::npos);
-}
-
 // What the user corrected on the page in the fields the preparation filled: a field whose page no
 // longer shows the answer filled (a field of several choices: not just the choices of its lines) is
 // kept as this application's own answer (in memory and in its answer file, never in Context), so
@@ -377,10 +361,14 @@ Task<void> keepCorrectionsOnPage(std::shared_ptr<BrowserModel> tab, Job job) {
     AutoApplyQuestion question;
     question.field = field;
     question.add(field, job);
+    ShownAnswer showing{.text = onPage->get<std::string>(), .values = {}};
     const auto values = shownValues.find(field.id);
-    const std::optional<std::string> onPageAnswer =
-        holdsSeveralChoices(field) ? shownLines(values != shownValues.end() ? *values : noValues)
-                                   : std::optional<std::string>(onPage->get<std::string>());
+    if (values != shownValues.end() && values->is_array()) {
+      for (const auto& value : *values) {
+        if (value.is_string()) showing.values.push_back(value.get<std::string>());
+      }
+    }
+    const std::optional<std::string> onPageAnswer = shownAnswer(field, showing);
     const std::optional<std::string> given = onPageAnswer ? question.acceptedValue(*onPageAnswer) : std::nullopt;
     if (!given || given == question.acceptedValue(*field.value) || given == field.value) continue;
     owner.prompts().popupAnswerOverrides[job.url][AutoApplyQuestion::overrideKey(field)] = *given;

@@ -81,15 +81,15 @@ bool isStepNotTakenError(const std::exception_ptr& error) {
   }
 }
 
-// A failed action: recorded, then retried over the next pass, or, the third time in a row, the run
-// ends with the questions still open on the page or with the action's error.
+// A failed action: recorded, then retried over the next pass, or, for an advance the page refused at
+// once and otherwise the third time in a row, the run ends with the questions still open on the page
+// or with the action's error.
 Task<StageOutcome> afterFailedAction(PreparationRun& run, const EmbeddedBrowserDecision& decision,
                                      std::optional<EmbeddedActionReadiness> readiness, std::exception_ptr failure) {
   const std::shared_ptr<BrowserModel> tab = run.tab;
   const bool notTaken = isStepNotTakenError(failure);
   co_await recordAction(run, decision, false);
   const AgentWork::AfterFailure next = AgentWork::afterFailedAction(notTaken, run.failedActionCount);
-  if (next == AgentWork::AfterFailure::failAtOnce) std::rethrow_exception(failure);
   run.check();
   if (next == AgentWork::AfterFailure::retry) {
     run.model.preparation().preparationMessage = AgentWork::kPageChangedRetryMessage;
@@ -100,10 +100,9 @@ Task<StageOutcome> afterFailedAction(PreparationRun& run, const EmbeddedBrowserD
     co_await std::move(waiting);
     co_return StageOutcome::nextPass;
   }
-  std::vector<PlannedField> unanswered;
-  if (run.progress.scanReady) unanswered = co_await tab->form().missingAutoApplyQuestions();
-  if (unanswered.empty()) run.endWith(failure);
-  co_await AgentWork::finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
+  // An advance the page refused ends the run at once, a failure repeated at the third: with the
+  // questions the page then shows open, else with the failure's words.
+  co_await AgentWork::finishAfterFailure(run, failure);
   co_return StageOutcome::finished;
 }
 

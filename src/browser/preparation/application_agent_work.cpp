@@ -344,4 +344,12 @@ Task<void> finishMissingQuestions(PreparationRun& run, std::vector<PlannedField>
   parkQuestions(run, std::move(open));
 }
 
+Task<void> finishAfterFailure(PreparationRun& run, std::exception_ptr failure) {
+  std::vector<PlannedField> unanswered;
+  if (run.progress.scanReady) unanswered = co_await run.tab->form().missingAutoApplyQuestions();
+  run.check();
+  if (unanswered.empty()) run.endWith(failure);
+  co_await finishMissingQuestions(run, std::move(unanswered), run.deferredQuestions);
+}
+
 }  // namespace tavix::ApplicationAgentWork

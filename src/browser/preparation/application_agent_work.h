@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <optional>
 #include <set>
@@ -194,6 +195,11 @@ void parkQuestions(PreparationRun& run, std::vector<PlannedField> open);
 // batch. Throws the guard's cancellation and the errors of reading choices and of the finish.
 Task<void> finishMissingQuestions(PreparationRun& run, std::vector<PlannedField> missing,
                                   std::set<std::string> deferred);
+// Ends the run after an action that failed for good (`failure`: an advance the page refused, or an
+// action failed too often): the fields the page now shows unanswered, invalid or refused beside them
+// end it as questions for the end of the batch, as `finishMissingQuestions` ends it; a page that names
+// no such field ends the run with the failure's words (rethrows `failure`).
+Task<void> finishAfterFailure(PreparationRun& run, std::exception_ptr failure);
 
 }  // namespace ApplicationAgentWork
 

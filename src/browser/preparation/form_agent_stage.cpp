@@ -3,6 +3,7 @@
 // local service's form agent put the answers the applicant approved into the page through a few
 // observed actions, and hands the step to the application agent.
 #include <chrono>
+#include <exception>
 
 #include "browser/agent/page_agent.h"
 #include "browser/browser_model.h"
@@ -53,9 +54,10 @@ Task<void> recordAction(PreparationRun& run, const EmbeddedBrowserDecision& deci
 }
 
 // Up to four turns (none without autofill): each asks the local service for one action on the page
-// as last observed, carries it out, waits for the page's answer and observes the page again. False
-// when an advance or an observation ended the step.
-Task<bool> runFormAgent(PreparationRun& run) {
+// as last observed, carries it out, waits for the page's answer and observes the page again. The next
+// stage once the agent is done; the next pass when an advance or an observation ended the step; the
+// end of the run when the page refused an advance.
+Task<StageOutcome> runFormAgent(PreparationRun& run) {
   std::shared_ptr<BrowserModel> tab = run.tab;
   const int turns = run.autofill ? Agent::kTurnsWithAutofill : 0;
   for (int turn = 0;; ++turn) {
@@ -63,11 +65,11 @@ Task<bool> runFormAgent(PreparationRun& run) {
                                          run.model.prompts().answeredPopupKeys, run.job.url};
     const Agent::TurnHead head = Agent::turnHead(turn < turns, run.progress.missingQuestions,
                                                tab->form().effectiveApprovedFields(), answers, agentStep(run));
-    if (!head.ask) co_return true;
+    if (!head.ask) co_return StageOutcome::nextStage;
     run.check();
     if (run.framedStepDrawing()) {
       co_await run.awaitFramedStep();
-      co_return false;  // the next pass scans the frame again
+      co_return StageOutcome::nextPass;  // the next pass scans the frame again
     }
     EmbeddedBrowserSnapshot& step = agentStep(run);
     step.missing = head.labels;
@@ -78,7 +80,7 @@ Task<bool> runFormAgent(PreparationRun& run) {
     const EmbeddedBrowserDecision decision =
         co_await run.service->embeddedDecision(run.run.value().id, shown, std::move(screenshot));
     run.check();
-    if (decision.action.kind == "done") co_return true;
+    if (decision.action.kind == "done") co_return StageOutcome::nextStage;
 
     bool taken = true;
     std::optional<EmbeddedActionReadiness> before;
@@ -97,29 +99,33 @@ Task<bool> runFormAgent(PreparationRun& run) {
       // A refused or failed action is only recorded; the next turn observes the page as it left it.
       taken = false;
     }
-    std::optional<StepDidNotAdvanceError> refused;
+    std::exception_ptr refused;
     const std::optional<std::string> advance =
         taken ? ApplicationAgentWork::advanceLabel(decision.action, shown) : std::nullopt;
     if (taken) {
-      // The page's own answer, not a pause: an advance it did not take ends the run with its words.
+      // The page's own answer, not a pause: an advance it did not take ends the run, with the
+      // questions it then shows open (asked at the end of the batch), else with its words.
       // Named before the await: GCC 12 destroys a temporary made inside the awaited expression twice.
       std::function<bool()> current = stillShown(run);
       Task<PageChange> waiting = tab->agent().waitForPageChange(before, advance.has_value(), std::move(current));
       const PageChange change = co_await std::move(waiting);
       if (advance && before && ApplicationAgentWork::advanceNotTaken(change)) {
-        refused = StepDidNotAdvanceError::of(change, *advance);
+        refused = std::make_exception_ptr(StepDidNotAdvanceError::of(change, *advance));
         taken = false;
       }
     }
     co_await recordAction(run, decision, taken);
-    if (refused) throw *refused;
+    if (refused) {
+      co_await ApplicationAgentWork::finishAfterFailure(run, refused);
+      co_return StageOutcome::finished;
+    }
     run.check();
     // An advance the page took shows the next step: the next pass reads it afresh (its history
     // sections, its fields), as after the application agent's own advance.
-    if (taken && advance) co_return false;
+    if (taken && advance) co_return StageOutcome::nextPass;
     EmbeddedBrowserSnapshot observed = co_await tab->agent().embeddedObservation();
     const bool goesOn = co_await continueWith(run, std::move(observed));
-    if (!goesOn) co_return false;
+    if (!goesOn) co_return StageOutcome::nextPass;
   }
 }
 
@@ -162,8 +168,8 @@ Task<StageOutcome> recoverContextAndFormAgent(PreparationRun& run) {
     co_await run.awaitFramedStep();
     co_return StageOutcome::nextPass;  // the next pass scans the frame again
   }
-  const bool handsOver = co_await runFormAgent(run);
-  if (!handsOver) co_return StageOutcome::nextPass;
+  const StageOutcome agent = co_await runFormAgent(run);
+  if (agent != StageOutcome::nextStage) co_return agent;
   co_await run.recordEvent("prepare-native-form",
                            Agent::handOverRecord(run.progress.scanReady, agentStep(run),
                                                 run.progress.missingQuestions.size(), run.resumeAttached));

@@ -3,6 +3,7 @@
 #include "answers/application_answer_store.h"
 #include "browser/browser_model.h"
 #include "browser/form/application_form.h"
+#include "browser/prompts/browser_prompts.h"
 #include "platform/async/cancellation.h"
 #include "platform/text/text.h"
 #include "service/desktop_service.h"
@@ -32,6 +33,15 @@ void keepAcceptedAnswer(BrowserModel& browser, const AutoApplyQuestion& question
   const std::string value = question.portableValue(accepted);
   const auto answer = question.contextAnswer(value);
   if (!answer) {
+    // An answer for these applications alone: the next plan of each takes it in this session (as a
+    // submitted popup's answers are taken), and its answer file keeps it for later sessions.
+    BrowserPrompts& prompts = root.prompts();
+    prompts.ensurePopupAnswerScope();
+    for (const auto& job : question.jobs) {
+      for (const auto& field : question.fields(job)) {
+        prompts.popupAnswerOverrides[job.url][AutoApplyQuestion::overrideKey(field)] = value;
+      }
+    }
     const auto& store = root.dependencies().answerStore;
     if (!store) return;
     for (const auto& job : question.jobs) (void)store->remember(question.field, value, scope, job.url);
@@ -46,7 +56,22 @@ void keepAcceptedAnswer(BrowserModel& browser, const AutoApplyQuestion& question
       });
 }
 
-int keepPageAnswers(BrowserModel& browser, const FieldPlan& plan, const std::map<std::string, std::string>& shown,
+bool holdsSeveralChoices(const PlannedField& field) {
+  return field.type == "checkbox-group" || field.type == "select-multiple" || field.type == "workday-skills" ||
+         (field.type == "combobox" && field.value && field.value->find('\n') != std::string::npos);
+}
+
+std::optional<std::string> shownAnswer(const PlannedField& field, const ShownAnswer& shown) {
+  if (!holdsSeveralChoices(field)) return shown.text;
+  std::string lines;
+  for (const std::string& value : shown.values) {
+    if (!text::trimWhitespaceAndNewlines(value).empty()) lines += (lines.empty() ? "" : "\n") + value;
+  }
+  if (lines.empty()) return std::nullopt;
+  return lines;
+}
+
+int keepPageAnswers(BrowserModel& browser, const FieldPlan& plan, const std::map<std::string, ShownAnswer>& shown,
                     const Job& job) {
   std::vector<const PlannedField*> leftToUser;
   for (const auto& field : plan.manual) leftToUser.push_back(&field);
@@ -60,7 +85,8 @@ int keepPageAnswers(BrowserModel& browser, const FieldPlan& plan, const std::map
     AutoApplyQuestion question;
     question.field = *field;
     question.add(*field, job);
-    const auto accepted = question.acceptedValue(onPage->second);
+    const std::optional<std::string> answer = shownAnswer(*field, onPage->second);
+    const auto accepted = answer ? question.acceptedValue(*answer) : std::nullopt;
     if (!accepted) continue;
     keepAcceptedAnswer(browser, question, *accepted);
     ++kept;

@@ -46,9 +46,21 @@ void SubmissionReview::keepAnswersGivenOnPage(const json::Json& result, const Jo
   const auto shown = result.find("shown");
   const auto& plan = form().plan.get();
   if (shown == result.end() || !shown->is_object() || !plan) return;
+  // Each field's words and, apart, each value it shows: a field of several choices is read by them.
+  const auto found = result.find("shownValues");
+  const json::Json several = found != result.end() && found->is_object() ? *found : json::Json::object();
   std::map<std::string, std::string> answers;
+  std::map<std::string, ShownAnswer> read;
   for (const auto& [id, value] : shown->items()) {
-    if (value.is_string()) answers.emplace(id, value.get<std::string>());
+    if (!value.is_string()) continue;
+    answers.emplace(id, value.get<std::string>());
+    ShownAnswer& answer = read[id];
+    answer.text = value.get<std::string>();
+    const auto values = several.find(id);
+    if (values == several.end() || !values->is_array()) continue;
+    for (const auto& item : *values) {
+      if (item.is_string()) answer.values.push_back(item.get<std::string>());
+    }
   }
   // The questions listed as missing, by their normalised labels.
   std::vector<std::string> listed;
@@ -65,12 +77,12 @@ void SubmissionReview::keepAnswersGivenOnPage(const json::Json& result, const Jo
     const std::string label = AutoApplyQuestion::normalized(field->label);
     return !label.empty() && std::ranges::any_of(listed, [&](const std::string& item) { return item.starts_with(label); });
   };
-  std::map<std::string, std::string> given;
+  std::map<std::string, ShownAnswer> given;
   for (const auto& [id, value] : answers) {
     // Since the last review an answer is the user's when it changed; before any, when it was missing.
     const bool givenByUser = shownAtLastReview_ ? !shownAtLastReview_->contains(id) || shownAtLastReview_->at(id) != value
                                                 : wasMissing(id);
-    if (givenByUser) given.emplace(id, value);
+    if (givenByUser) given.emplace(id, read.at(id));
   }
   shownAtLastReview_ = std::move(answers);
   try {

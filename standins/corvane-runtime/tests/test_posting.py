@@ -292,6 +292,47 @@ class PageReadingTest(unittest.TestCase):
                 self.assertEqual((found.get("company"), found.get("location")), (company, place))
                 self.assertIn("Keep the members' ledgers.", found.get("description", ""))
 
+    def test_a_cookie_or_consent_notice_is_no_part_of_the_posting(self):
+        posting_page = ('<h1>Teller</h1><div>Member Services \u00b7 Las Cruces, NM (Hybrid) \u00b7 Full time</div>'
+                        '<div class="description"><p>Keep the members\' ledgers.</p></div>')
+        cases = [  # (how the page draws its notice, the page)
+            ("a region named as the cookie consent, after the posting",
+             posting_page + '<div id="cookie-consent" role="region" aria-label="Cookie consent"><p>This site uses '
+             'cookies to improve your experience.</p><button>Accept all</button></div>'),
+            ("a bar whose class names it, before the heading, its links a line of dots",
+             '<div class="cookie-banner"><p>Rio Grande Credit Union uses cookies</p><p>Cookies \u00b7 Privacy \u00b7 '
+             'Accept all</p></div>' + posting_page),
+            ("a dialog named by its accessible name, with a label of its own",
+             '<div role="dialog" aria-label="Privacy preferences"><p>Location: we keep your region to show '
+             'local jobs.</p></div>' + posting_page),
+            ("a consent hook of the page's script",
+             posting_page + '<section data-testid="gdpr-bar"><h2>Your choices</h2><p>We and our partners store data.'
+             '</p></section>'),
+        ]
+        for name, page in cases:
+            with self.subTest(name):
+                found = posting.parse(page, "https://careers.riogrande.test/jobs/1")
+                self.assertEqual((found.get("title"), found.get("location")), ("Teller", "Las Cruces, NM (Hybrid)"))
+                self.assertNotIn("company", found)
+                description = found.get("description", "")
+                self.assertIn("Keep the members' ledgers.", description)
+                for words in ("cookies", "Accept all", "region", "partners", "Your choices"):
+                    self.assertNotIn(words, description)
+
+    def test_the_application_under_the_posting_is_no_part_of_its_text(self):
+        posting_page = ('<h1>Teller</h1>'
+                        '<div class="description"><h2>What you will do</h2><p>Keep the members\' ledgers.</p></div>')
+        cases = [  # (how the page opens its application, the page)
+            ("a heading and its note over the form",
+             '<div class="application--header"><h2 class="section-header">Apply for this job</h2>'
+             '<div class="required-note">* indicates a required field</div></div><form><label>Name</label></form>'),
+            ("a heading of another level and wording", '<h3>Submit your application</h3><p>Required fields are marked.</p>'),
+        ]
+        for name, application in cases:
+            with self.subTest(name):
+                description = posting.parse(posting_page + application).get("description", "")
+                self.assertEqual(description, "What you will do\nKeep the members' ledgers.")
+
     def test_the_posting_in_the_state_a_pages_script_draws_it_from(self):
         loading = '<title>Jobs</title><div id="root">Loading\u2026</div>'
         cases = [  # (what the page carries, the page, what is read)

@@ -83,6 +83,16 @@ STATE_COMPANY = re.compile(r"\w*(?:company|companyname|orgname|organizationname|
 STATE_DESCRIPTION = re.compile(r"\w*(?:description|descriptionhtml)")
 # The lines at the top of a posting, under its heading, among which its place line is looked for.
 PLACE_LINES = 4
+# A heading that opens the application under the posting ("Apply for this job", "Apply now",
+# "Submit your application"): what follows it is the application's, not the posting's text.
+APPLICATION_HEADING = re.compile(r"^(?:apply(?: now| here| online)?(?: for this (?:job|position|role|opening))?"
+                                 r"|submit (?:your|an) application|(?:your |job )?application(?: form)?)[.!:]?$",
+                                 re.IGNORECASE)
+# The words by which a page names a notice about its cookies or the visitor's consent, in an
+# element's naming attributes or its accessible name ("cookie-consent", "Cookie banner", "gdpr-bar",
+# "Privacy preferences"): a notice over the page, no part of the posting.
+NOTICE_WORDS = re.compile(r"cookie|consent|gdpr|privacy[-_ ]?(?:banner|notice|preferences|settings|center|centre)",
+                          re.IGNORECASE)
 
 
 class _Reader(HTMLParser):
@@ -109,6 +119,9 @@ class _Reader(HTMLParser):
         self._organization_depth = None  # the depth of the microdata hiring organisation, -1 once read
         self._organization_name_depth = None  # its name element being read
         self._header_depth = None  # the depth of the page's header (its banner) being read
+        self._notice_depth = None  # the depth of a cookie or consent notice being passed over
+        self._subheading_line = None  # the line where the h2-h4 being read began
+        self.application_line = None  # the line where the application's own heading began
         self._place_label = False  # a place label was read; the next text is the place
         self._subheading_read = False
 
@@ -138,8 +151,12 @@ class _Reader(HTMLParser):
             self._state = []
         if tag in BLOCKS:
             self.lines.append([])
+        if tag in ("h2", "h3", "h4") and self._subheading_line is None:
+            self._subheading_line = len(self.lines) - 1
         if tag in VOID:
             return
+        if self._notice_depth is None and _is_notice(named):
+            self._notice_depth = len(self.stack)
         if self._location_depth is None and _names(named, tag, _is_place_name):
             self._location_depth = len(self.stack)
             # An element that gives the place as its attribute says it in its text too.
@@ -181,8 +198,15 @@ class _Reader(HTMLParser):
             self._organization_depth = -1
         if self._header_depth is not None and depth <= self._header_depth:
             self._header_depth = None
+        if self._notice_depth is not None and depth <= self._notice_depth:
+            self._notice_depth = None
         if tag == "h2" and self.subheading:
             self._subheading_read = True
+        if tag in ("h2", "h3", "h4") and self._subheading_line is not None:
+            words = _plain([part for line in self.lines[self._subheading_line:] for part in line])
+            if self.application_line is None and APPLICATION_HEADING.match(words):
+                self.application_line = self._subheading_line
+            self._subheading_line = None
         if tag in BLOCKS:
             self.lines.append([])
 
@@ -196,7 +220,7 @@ class _Reader(HTMLParser):
         if "title" in self.stack:
             self.title.append(data)
             return
-        if {"script", "style", "template"}.intersection(self.stack):
+        if {"script", "style", "template"}.intersection(self.stack) or self._notice_depth is not None:
             return
         if self._organization_name_depth is not None or (self._organization_depth is not None
                                                          and self._organization_depth >= 0):
@@ -230,6 +254,13 @@ class _Reader(HTMLParser):
             if "h2" in self.stack and not self._subheading_read:
                 self.subheading.append(data)  # a heading of a page without an h1 (Lever's posting headline)
             self.lines[-1].append(data)
+
+
+def _is_notice(attributes):
+    """Whether an element is a notice about the page's cookies or the visitor's consent, by how the
+    page names it: its classes, id and hooks, or its accessible name."""
+    words = " ".join(attributes.get(name, "") for name in NAMING_ATTRIBUTES + ("aria-label",))
+    return bool(NOTICE_WORDS.search(words))
 
 
 def _names(attributes, tag, naming):
@@ -705,7 +736,9 @@ def parse(html, url=None):
         if employers:
             found["company"] = employers[0]
     # The header's words about whose careers the site shows are no part of the posting's text.
-    lines = [line for line in (_plain(parts) for parts in reader.lines) if line and line != reader.careers_of]
+    # Nor is the application under the posting, from its own heading on.
+    posting_lines = reader.lines if reader.application_line is None else reader.lines[:reader.application_line]
+    lines = [line for line in (_plain(parts) for parts in posting_lines) if line and line != reader.careers_of]
     if "location" not in found:
         place = (_microdata_place(reader.address) or _place_text(_plain(reader.location))
                  or _place_text(reader.labelled_place) or state.get("location"))
