@@ -29,6 +29,16 @@ constexpr const char* kPage = "jobs.example-careers.test/apply/known-answers.htm
 constexpr const char* kChecking = "Checking known answers with the form agent…";
 // The stand-in's demo applicant.
 const json kApplicantDetails = {{"first_name", "Avery"}, {"last_name", "Quinn"}, {"email", "avery.quinn@example.com"}};
+// Sets each of `details` into the box of its name and tells the page, as an input and a change.
+constexpr const char* kTypeApplicantDetails = R"JS(
+  for (const [name, value] of Object.entries(details)) {
+    const box = document.getElementById(name);
+    box.value = value;
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+    box.dispatchEvent(new Event('change', { bubbles: true }));
+  }
+  return true;
+)JS";
 
 // The driver's beginning of a run, kept in `run`.
 Task<void> begin(BrowserModel& model, std::unique_ptr<PreparationRun>& run) {
@@ -373,15 +383,7 @@ TEST_F(FormAgentStageTest, AnAdvanceThePageTookEndsThePass) {
   }
   ASSERT_FALSE(proceed.empty());
   // The answers are on the page, though the step's reading of it still counts them missing.
-  run(preparation.tab, R"JS(
-    for (const [name, value] of Object.entries(details)) {
-      const box = document.getElementById(name);
-      box.value = value;
-      box.dispatchEvent(new Event('input', { bubbles: true }));
-      box.dispatchEvent(new Event('change', { bubbles: true }));
-    }
-    return true;
-  )JS", {{"details", kApplicantDetails}});
+  run(preparation.tab, kTypeApplicantDetails, {{"details", kApplicantDetails}});
 
   preparation.service = service_;
   const json pressContinue = {{"kind", "click"}, {"target", proceed}};
@@ -431,15 +433,7 @@ TEST_F(FormAgentStageTest, AContinueThePageRefusesAsksTheFieldItRefusedAtTheEndO
     ASSERT_THAT(before, ::testing::Not(::testing::Contains(::testing::HasSubstr(kTeam))))
         << "the page marks the team question nowhere before Continue";
     if (c.answersShown) {
-      run(preparation.tab, R"JS(
-        for (const [name, value] of Object.entries(details)) {
-          const box = document.getElementById(name);
-          box.value = value;
-          box.dispatchEvent(new Event('input', { bubbles: true }));
-          box.dispatchEvent(new Event('change', { bubbles: true }));
-        }
-        return true;
-      )JS", {{"details", kApplicantDetails}});
+      run(preparation.tab, kTypeApplicantDetails, {{"details", kApplicantDetails}});
       preparation.observation = blockOn(preparation.tab->agent().embeddedObservation());
       EXPECT_EQ(blockOn(recoverContextAndFormAgent(preparation)), StageOutcome::finished);
     } else {

@@ -23,6 +23,16 @@ json options(std::initializer_list<std::pair<const char*, const char*>> pairs) {
   return list;
 }
 
+// Where the scan placed the control whose element id is `elementId`: [history section, entry index,
+// key], or null when the scan gave no field for it.
+json placementOf(ScriptPage& page, const json& fields, const std::string& elementId) {
+  const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
+                           {{"id", elementId}});
+  const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
+  if (field == fields.end()) return nullptr;
+  return json::array({field->value("historySection", ""), field->value("historyIndex", -1), field->value("historyKey", "")});
+}
+
 TEST(FieldScanner, SinglePageFormGivesEveryControlKindGroupsFirst) {
   ScriptPage page;
   page.open(kSinglePageForm);
@@ -188,13 +198,7 @@ TEST(FieldScanner, GreenhouseEducationIsPlacedInBothIdStyles) {
       fields = page.scan({{"eagerOptionDiscovery", false}});
       opened = c.page;
     }
-    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
-                             {{"id", c.elementId}});
-    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
-    ASSERT_NE(field, fields.end()) << fields.dump(1);
-    EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
-    EXPECT_EQ(field->value("historyIndex", -1), 0) << field->dump();
-    EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
+    EXPECT_EQ(placementOf(page, fields, c.elementId), json::array({c.section, 0, c.key})) << fields.dump(1);
   }
 }
 
@@ -220,12 +224,7 @@ TEST(FieldScanner, BoardBlocksNumberedByOneCounterArePlacedByTheirRank) {
     "title-3": ["work", 1, "title"]})");
   for (const auto& [elementId, placement] : expected.items()) {
     SCOPED_TRACE(elementId);
-    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
-                             {{"id", elementId}});
-    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
-    ASSERT_NE(field, fields.end()) << fields.dump(1);
-    EXPECT_EQ(json::array({field->value("historySection", ""), field->value("historyIndex", -1), field->value("historyKey", "")}),
-              placement) << field->dump();
+    EXPECT_EQ(placementOf(page, fields, elementId), placement) << fields.dump(1);
   }
 }
 
@@ -247,12 +246,7 @@ TEST(FieldScanner, EntryBlocksNamedByTheirNumberPlaceTheirControls) {
     "place-a": ["education", 0, "school"]})");
   for (const auto& [elementId, placement] : expected.items()) {
     SCOPED_TRACE(elementId);
-    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
-                             {{"id", elementId}});
-    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
-    ASSERT_NE(field, fields.end()) << fields.dump(1);
-    EXPECT_EQ(json::array({field->value("historySection", ""), field->value("historyIndex", -1), field->value("historyKey", "")}),
-              placement) << field->dump();
+    EXPECT_EQ(placementOf(page, fields, elementId), placement) << fields.dump(1);
   }
 }
 
@@ -296,13 +290,7 @@ TEST(FieldScanner, TimelineFormMarkedWithItsEntryPlacesItsFields) {
   const json fields = page.scan({{"eagerOptionDiscovery", false}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.elementId);
-    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
-                             {{"id", c.elementId}});
-    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
-    ASSERT_NE(field, fields.end()) << fields.dump(1);
-    EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
-    EXPECT_EQ(field->value("historyIndex", -1), c.index) << field->dump();
-    EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
+    EXPECT_EQ(placementOf(page, fields, c.elementId), json::array({c.section, c.index, c.key})) << fields.dump(1);
   }
 }
 
@@ -333,13 +321,7 @@ TEST(FieldScanner, HistoryDatesAskedFromAndToArePlacedAsStartAndEnd) {
   const json fields = page.scan({{"eagerOptionDiscovery", false}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.elementId);
-    const json id = page.run("return document.getElementById(id)?.getAttribute('data-vorn-apply-field') ?? null;",
-                             {{"id", c.elementId}});
-    const auto field = std::find_if(fields.begin(), fields.end(), [&](const json& f) { return f.at("id") == id; });
-    ASSERT_NE(field, fields.end()) << fields.dump(1);
-    EXPECT_EQ(field->value("historySection", ""), c.section) << field->dump();
-    EXPECT_EQ(field->value("historyIndex", -1), c.index) << field->dump();
-    EXPECT_EQ(field->value("historyKey", ""), c.key) << field->dump();
+    EXPECT_EQ(placementOf(page, fields, c.elementId), json::array({c.section, c.index, c.key})) << fields.dump(1);
   }
   // The text box takes the résumé's month in the format its placeholder gives.
   const json id = page.run("return document.getElementById('work-from-2').getAttribute('data-vorn-apply-field');");

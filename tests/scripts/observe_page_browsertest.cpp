@@ -23,6 +23,14 @@ const json* control(const json& snapshot, const std::string& label) {
   return nullptr;
 }
 
+// The control the observation `snapshot` gave for the element whose id is `id`, or null when it gave none.
+const json* observedControl(ScriptPage& page, const json& snapshot, const std::string& id) {
+  const json at = page.run("return window.__tavixEmbeddedObservation.elements.indexOf(document.getElementById(id));",
+                           {{"id", id}});
+  if (!at.is_number_integer() || at.get<int>() < 0) return nullptr;
+  return &snapshot.at("controls").at(at.get<std::size_t>());
+}
+
 TEST(ObservePage, SnapshotOfTheApplicationDialog) {
   ScriptPage page;
   page.open(kObservePage);
@@ -288,10 +296,9 @@ TEST(ObservePage, AnUnchosenCaptionIsNoAnswer) {
   const json snapshot = page.run(embeddedBrowserObservationScript());
   for (const char* id : {"shift", "clearance", "oncall", "source", "disability", "veteran"}) {
     SCOPED_TRACE(id);
-    const json at = page.run(std::string("return window.__tavixEmbeddedObservation.elements.indexOf(document.getElementById('") +
-                             id + "'));");
-    ASSERT_TRUE(at.is_number_integer() && at.get<int>() >= 0) << snapshot.at("controls").dump(1);
-    EXPECT_EQ(snapshot.at("controls").at(at.get<std::size_t>()).at("value"), std::string());
+    const json* observed = observedControl(page, snapshot, id);
+    ASSERT_NE(observed, nullptr) << snapshot.at("controls").dump(1);
+    EXPECT_EQ(observed->at("value"), std::string());
   }
   EXPECT_EQ(snapshot.at("missing"), json({"First name", "Preferred shift", "Security clearance",
                                           "Are you willing to join the on-call rotation?", "How did you hear about us?",
@@ -321,13 +328,11 @@ TEST(ObservePage, AnInputButtonIsNamedByItsCaption) {
   const json snapshot = page.run(embeddedBrowserObservationScript());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    const json at = page.run(std::string("return window.__tavixEmbeddedObservation.elements.indexOf(document.getElementById('") +
-                             c.id + "'));");
-    ASSERT_TRUE(at.is_number_integer() && at.get<int>() >= 0) << snapshot.at("controls").dump(1);
-    const json& observed = snapshot.at("controls").at(at.get<std::size_t>());
-    EXPECT_EQ(observed.at("label"), std::string(c.label)) << observed.dump();
-    EXPECT_EQ(observed.at("final"), c.final) << observed.dump();
-    EXPECT_EQ(observed.at("forbidden"), c.forbidden) << observed.dump();
+    const json* observed = observedControl(page, snapshot, c.id);
+    ASSERT_NE(observed, nullptr) << snapshot.at("controls").dump(1);
+    EXPECT_EQ(observed->at("label"), std::string(c.label)) << observed->dump();
+    EXPECT_EQ(observed->at("final"), c.final) << observed->dump();
+    EXPECT_EQ(observed->at("forbidden"), c.forbidden) << observed->dump();
   }
   EXPECT_EQ(snapshot.at("final"), true);
 }
@@ -349,10 +354,9 @@ TEST(ObservePage, AButtonDrawingItsWordsInBlocksIsNamedAsItReads) {
   const json snapshot = page.run(embeddedBrowserObservationScript());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    const json at = page.run(std::string("return window.__tavixEmbeddedObservation.elements.indexOf(document.getElementById('") +
-                             c.id + "'));");
-    ASSERT_TRUE(at.is_number_integer() && at.get<int>() >= 0) << snapshot.at("controls").dump(1);
-    EXPECT_EQ(snapshot.at("controls").at(at.get<std::size_t>()).at("label"), std::string(c.label));
+    const json* observed = observedControl(page, snapshot, c.id);
+    ASSERT_NE(observed, nullptr) << snapshot.at("controls").dump(1);
+    EXPECT_EQ(observed->at("label"), std::string(c.label));
   }
 }
 
