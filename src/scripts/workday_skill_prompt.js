@@ -67,13 +67,14 @@ const probe = () => {
     nodejs: 'node.js',
     'rest apis': 'restful apis',
   };
-  const literalKey = (text) => {
-    const key = String(text ?? '')
+  const bareName = (text) =>
+    String(text ?? '')
       .replace(/,?\s*press delete to clear value\.?$/i, '')
       .replace(/\s+(?:not checked|checked|not selected|selected)$/i, '')
       .replace(/\s*\((?:programming language|software|software framework|framework)\)\s*$/i, '')
-      .trim()
-      .toLowerCase();
+      .trim();
+  const literalKey = (text) => {
+    const key = bareName(text).toLowerCase();
     return Object.prototype.hasOwnProperty.call(aliases, key) ? aliases[key] : key;
   };
   const matchKey = (text) => {
@@ -81,6 +82,9 @@ const probe = () => {
     return !skills && key === 'computer and information science' ? 'computer science' : key;
   };
   const wanted = matchKey(value);
+  // A skill is the catalogue's entry of its name, or the entry writing it another way by the
+  // answer-fitting table ("Go (Golang)" for "Go").
+  const isWanted = (text) => matchKey(text) === wanted || (skills && dom.answerIsShown(bareName(text), value));
 
   let owner = dom.workdayPromptContainer(source);
   if (!owner && !skills) owner = dom.closest(source, '[data-automation-id^="formField"]');
@@ -117,7 +121,7 @@ const probe = () => {
   const committed = dom
     .all(owner, '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"] [aria-label],[role="listitem"],[aria-label*="press delete to clear value"]')
     .filter((token) => token.isConnected && !hiddenAround(token) && dom.visible(token))
-    .some((token) => matchKey(tokenName(token)) === wanted);
+    .some((token) => isWanted(tokenName(token)));
   if (operation === 'prepare') {
     if (committed) return { valid: true, committed: true };
     if (memo && memo.queries.has(queryKey)) return { valid: true, exhausted: true };
@@ -239,7 +243,7 @@ const probe = () => {
     for (const candidate of dom.all(root, optionSelector)) {
       if (!interactive(candidate)) continue;
       const text = candidate.getAttribute('data-automation-label') || candidate.getAttribute('aria-label') || dom.text(candidate);
-      if (matchKey(text) !== wanted) continue;
+      if (!isWanted(text)) continue;
       const option = candidate.closest('[role="option"]') || candidate.closest('[data-automation-id="promptOption"]') || candidate;
       if (!options.some((entry) => entry.option === option)) options.push({ option, text });
     }

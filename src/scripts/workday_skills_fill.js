@@ -15,23 +15,31 @@ const workdaySkillAliases = {
   nodejs: 'node.js',
 };
 
-function skillKey(value) {
-  const text = String(value ?? '')
+function skillName(value) {
+  return String(value ?? '')
     .replace(/,?\s*press delete to clear value\.?$/i, '')
     .replace(/\s+(?:not checked|checked|not selected|selected)$/i, '')
     .replace(/\s*\((?:programming language|software|software framework|framework)\)\s*$/i, '');
-  const key = normalized(text);
+}
+
+function skillKey(value) {
+  const key = normalized(skillName(value));
   return Object.prototype.hasOwnProperty.call(workdaySkillAliases, key) ? workdaySkillAliases[key] : key;
 }
 
-function skillTokens(element) {
+// Whether a catalogue entry or token is the skill: its name, or the skill written another way by
+// the answer-fitting table ("Go (Golang)" for "Go").
+function isSkill(shown, skill) {
+  return skillKey(shown) === skillKey(skill) || dom.answerIsShown(skillName(shown), skill);
+}
+
+function skillHeld(element, skill) {
   const live = element && element.isConnected ? element : (element ? dom.byId(element.id, element) : null);
-  if (!live) return [];
+  if (!live) return false;
   const root = dom.closest(live, '[data-automation-id^="formField"]') || dom.workdayPromptContainer(live);
-  if (!root) return [];
+  if (!root) return false;
   return dom.all(root, '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"] [aria-label],[role="listitem"],[aria-label*="press delete to clear value"]')
-    .map((token) => skillKey(token.getAttribute('aria-label') || dom.text(token)))
-    .filter((key) => key);
+    .some((token) => isSkill(token.getAttribute('aria-label') || dom.text(token), skill));
 }
 
 async function fillWorkdaySkills(item) {
@@ -53,8 +61,7 @@ async function fillWorkdaySkills(item) {
       unavailable += 1;
       continue;
     }
-    const key = skillKey(skill);
-    if (skillTokens(field).includes(key)) {
+    if (skillHeld(field, skill)) {
       selected += 1;
       continue;
     }
@@ -84,8 +91,8 @@ async function fillWorkdaySkills(item) {
     const matching = () => {
       const found = [];
       for (const option of comboboxOptions(field) || []) {
-        const optionKey = skillKey(option.getAttribute('data-automation-label') || option.getAttribute('aria-label') || dom.text(option));
-        if (optionKey !== key) continue;
+        const optionText = option.getAttribute('data-automation-label') || option.getAttribute('aria-label') || dom.text(option);
+        if (!isSkill(optionText, skill)) continue;
         const choice = dom.closest(option, '[role="option"],[data-automation-id="promptOption"]') || option;
         if (!found.includes(choice)) found.push(choice);
       }
@@ -105,10 +112,10 @@ async function fillWorkdaySkills(item) {
       if (again.length === 1 && choiceIsActionable(again[0], field)) {
         dispatchMouseSequence(again[0]);
         const tokenDeadline = performance.now() + 1200;
-        while (!skillTokens(field).includes(key) && performance.now() < tokenDeadline) await wait(80);
+        while (!skillHeld(field, skill) && performance.now() < tokenDeadline) await wait(80);
       }
     }
-    if (skillTokens(field).includes(key)) selected += 1;
+    if (skillHeld(field, skill)) selected += 1;
     else unavailable += 1;
     await closeCombobox(field);
   }

@@ -60,6 +60,15 @@ TEST(WorkdaySkillsFill, AliasesAndTokensAlreadyShown) {
   EXPECT_EQ(page.run("return window.searches;"), json::array({"golang"}));
 }
 
+// A catalogue entry naming the skill two ways ("Kubernetes (K8s)") is the résumé's "Kubernetes",
+// and its token then holds the skill asked again as "k8s".
+TEST(WorkdaySkillsFill, AnEntryNamingTheSkillTwoWaysIsIt) {
+  ScriptPage page;
+  page.open(kSkillsPage);
+  EXPECT_EQ(fillSkills(page, "Kubernetes\nk8s"), json({{"requested", 2}, {"selected", 2}, {"unavailable", 0}}));
+  EXPECT_EQ(tokens(page), json::array({"Kubernetes (K8s)"}));
+}
+
 TEST(WorkdaySkillsFill, EverySkillUnavailableOffWorkday) {
   ScriptPage page;
   page.open(kElsewhere);

@@ -291,6 +291,10 @@
       return place.state && there.state ? 3 : 2;
     }
     if (/\d/.test(fitDigits(fact)) && fitDigits(fact) === fitDigits(shown)) return 3;
+    // A caption naming one answer two ways, the second in parentheses ("Go (Golang)", "Amazon Web
+    // Services (AWS)"), is the answer written another way when both of its names are the answer.
+    const twice = /^(.+?)\s*\(([^()]+)\)$/.exec(String(shown).trim());
+    if (twice && fitRank(fact, twice[1], null) >= 3 && fitRank(fact, twice[2], null) >= 3) return 3;
     const head = fitHead(shown);
     if ((head.rest && head.head === wanted) || fitPieceIs(fact, shown)) return 1;
     return fitHolds(fact, shown) ? 0.5 : 0;

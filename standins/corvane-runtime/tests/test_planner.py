@@ -217,6 +217,8 @@ class PlannerTest(unittest.TestCase):
         # A list of skills to tick takes the résumé's skills it offers, and only those.
         offered = [{"label": "Java", "value": "j"}, {"label": "Python", "value": "p"}, {"label": "AWS", "value": "a"},
                    {"label": "Rust", "value": "r"}]
+        languages = [{"label": "Java", "value": "j"}, {"label": "Python", "value": "p"}, {"label": "Go", "value": "g"},
+                     {"label": "Rust", "value": "r"}]
         skill_cases = [
             ("check boxes", field("k", "Which of these have you used?", "checkbox-group", offered), "p\na"),
             ("a list of several choices", field("k", "Technical skills", "select-multiple", offered), "p\na"),
@@ -233,6 +235,12 @@ class PlannerTest(unittest.TestCase):
                                                                     {"label": "Rust", "value": "r"}]), "g\nw"),
             ("which of these the applicant never used", field("k", "Which of these have you never used?",
                                                              "checkbox-group", offered), None),
+            ("which of these the applicant uses", field("k", "Which of these languages do you write professionally? "
+                                                             "(Select all that apply)", "checkbox-group", languages),
+             "p\ng"),
+            ("languages of several choices", field("k", "Languages", "select-multiple", languages), "p\ng"),
+            ("which of these places the applicant prefers", field("k", "Which of these offices do you prefer?",
+                                                                  "checkbox-group", offered[:1]), None),
         ]
         for name, form_field, value in skill_cases:
             with self.subTest(name):
@@ -406,6 +414,17 @@ class PlannerTest(unittest.TestCase):
              field("a", "Highest level of education", "select", levels), ("m", "résumé")),
             ("the highest degree completed from a list of levels", two_degrees,
              field("a", "Highest degree completed", "select", levels), ("m", "résumé")),
+            ("the highest level asked in a sentence", two_degrees,
+             field("a", "What is the highest level of education you have completed?", "select", levels),
+             ("m", "résumé")),
+            ("the highest qualification attained", two_degrees,
+             field("a", "Highest educational qualification attained to date", "select", levels), ("m", "résumé")),
+            # The school of the highest degree is that degree's, not the first the résumé lists.
+            ("the school of the highest degree", two_degrees,
+             field("a", "School where you earned your highest degree"), ("Kent State University", "résumé")),
+            ("the institution of the highest degree", two_degrees,
+             field("a", "Name of the institution at which you completed your highest level of education"),
+             ("Kent State University", "résumé")),
         ]
         for name, resume_history, form_field, expected in cases:
             with self.subTest(name):

@@ -301,6 +301,11 @@ def rank(fact, caption, value=None):
         return 3 if wanted_place["state"] and there["state"] else 2
     if re.search(r"\d", digits(fact)) and digits(fact) == digits(shown):
         return 3
+    # A caption naming one answer two ways, the second in parentheses ("Go (Golang)", "Amazon Web
+    # Services (AWS)"), is the answer written another way when both of its names are the answer.
+    twice = re.match(r"^(.+?)\s*\(([^()]+)\)$", str(shown).strip())
+    if twice and rank(fact, twice.group(1)) >= 3 and rank(fact, twice.group(2)) >= 3:
+        return 3
     head, rest = _head(shown)
     if (rest and head == wanted) or _piece_is(fact, shown):
         return 1

@@ -53,6 +53,15 @@ RULES = [
     (r"(?:highest )?(?:degree|degree type|type of degree|level of education|education level)"
      r"(?: (?:obtained|earned|completed|attained|achieved))?"
      r"|highest (?:level of )?education(?: completed)?", "degree"),
+    # The highest degree asked in a sentence ("What is the highest level of education you have
+    # completed?", "Highest educational qualification attained to date").
+    (r"(?:the )?highest (?:level of |degree of )?(?:education(?:al)?(?: level| attainment| qualification)?"
+     r"|degree|qualification|level of schooling)s?"
+     r"(?: (?:that )?(?:you (?:have )?)?(?:obtained|earned|completed|attained|achieved|received|held|hold))?"
+     r"(?: (?:to date|so far))?", "degree"),
+    # The school of that degree, whichever of the résumé's schools it is.
+    (r"(?:(?:the )?name of (?:the )?)?(?:school|university|college|institution)(?: name)?"
+     r" (?:where|at which|from which|you (?:earned|received|obtained|completed|got)) .*\bhighest\b.*", "highest_school"),
     (r"(?:which )?(?:school|university|college)(?: name)?(?: did you attend)?(?: most recently)?", "school"),
 ]
 
@@ -426,7 +435,7 @@ def _highest_degree(degrees):
 def _resume_facts(history):
     """The facts a question may ask that the résumé gives: the title and company of its current
     job (the first dated to the present), those of its most recent job (the first listed), the
-    highest of its degrees and the name of its first school."""
+    highest of its degrees, the school of that degree and the name of its first school."""
     work = [entry for entry in history.get("work") or [] if isinstance(entry, dict)]
     schools = [entry for entry in history.get("education") or [] if isinstance(entry, dict)]
     current = next((entry for entry in work if _PRESENT.search(entry.get("dates") or "")), None)
@@ -435,9 +444,13 @@ def _resume_facts(history):
         for key in ("title", "company"):
             if entry and isinstance(entry.get(key), str) and entry[key]:
                 facts["%s_%s" % (prefix, key)] = entry[key]
-    degrees = [entry["degree"] for entry in schools if isinstance(entry.get("degree"), str) and entry["degree"]]
+    degreed = [entry for entry in schools if isinstance(entry.get("degree"), str) and entry["degree"]]
+    degrees = [entry["degree"] for entry in degreed]
     if degrees:
         facts["degree"] = _highest_degree(degrees)
+        highest = degreed[degrees.index(facts["degree"])]
+        if isinstance(highest.get("school"), str) and highest["school"]:
+            facts["highest_school"] = highest["school"]
     if schools and isinstance(schools[0].get("school"), str) and schools[0]["school"]:
         facts["school"] = schools[0]["school"]
     return facts
@@ -593,9 +606,11 @@ FROM_PREFERENCE = "The referral source you prefer to give."
 _SKILLS_QUESTION = re.compile(r"\b(?:skills?|technolog(?:y|ies)|tools|frameworks|programming languages|software)\b"
                               r"|\bhave you (?:used|worked with)\b|\b(?:experience|proficien\w*|familiar\w*) (?:with|in)\b")
 # A list asking which of its options the applicant has worked with in other words ("Which of these
-# have you run in production?", "…shipped to production with?"): a list of skills when some of its
-# options are skills of the résumé; a question the applicant would deny ("never") is none.
-_WHICH_HAVE_YOU = re.compile(r"\bwhich (?:of )?(?:these|the following|ones?)\b.*\bhave you\b")
+# have you run in production?", "…shipped to production with?", "Which of these languages do you
+# write professionally?"), or naming languages: a list of skills when some of its options are
+# skills of the résumé; a question the applicant would deny ("never") is none.
+_WHICH_HAVE_YOU = re.compile(r"\bwhich (?:of )?(?:these|the following|ones?)\b.*\b(?:have|do) you\b"
+                             r"|\blanguages\b")
 _DENIED = re.compile(r"\b(?:not|never|no longer)\b")
 _SEVERAL_TYPES = {"checkbox-group", "select-multiple"}
 
