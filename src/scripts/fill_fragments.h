@@ -6,7 +6,7 @@
 
 namespace tavix::scripts {
 
-// Defines skillKey, isSkill, skillHeld and async fillWorkdaySkills(item) → {requested, selected, unavailable}.
+// Defines skillKey, skillTokens, isSkill, skillHeld and async fillWorkdaySkills(item) → {requested, selected, unavailable}.
 const std::string& workdaySkillsFillScript();
 
 // Defines async fillSmartHistoryMonth(field, "YYYY-MM") → true when the field shows that month.

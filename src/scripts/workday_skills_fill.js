@@ -33,13 +33,24 @@ function isSkill(shown, skill) {
   return skillKey(shown) === skillKey(skill) || dom.answerIsShown(skillName(shown), skill);
 }
 
-function skillHeld(element, skill) {
+// The captions of the selected-item tokens in the element's Workday form field.
+function skillTokenCaptions(element) {
   const live = element && element.isConnected ? element : (element ? dom.byId(element.id, element) : null);
-  if (!live) return false;
+  if (!live) return [];
   const root = dom.closest(live, '[data-automation-id^="formField"]') || dom.workdayPromptContainer(live);
-  if (!root) return false;
+  if (!root) return [];
   return dom.all(root, '[data-automation-id="selectedItem"],[data-automation-id="selectedItemList"] [aria-label],[role="listitem"],[aria-label*="press delete to clear value"]')
-    .some((token) => isSkill(token.getAttribute('aria-label') || dom.text(token), skill));
+    .map((token) => token.getAttribute('aria-label') || dom.text(token));
+}
+
+// The skill keys of the selected-item tokens in the element's Workday form field.
+function skillTokens(element) {
+  return skillTokenCaptions(element).map(skillKey);
+}
+
+// Whether the element's field already holds the skill as a token, by its key or written another way.
+function skillHeld(element, skill) {
+  return skillTokens(element).includes(skillKey(skill)) || skillTokenCaptions(element).some((caption) => isSkill(caption, skill));
 }
 
 async function fillWorkdaySkills(item) {
