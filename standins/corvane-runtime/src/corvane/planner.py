@@ -311,8 +311,8 @@ _UNDER_WAY = re.compile(r"\b(?:expected|anticipated|in progress|ongoing|pursuing
 
 def _derived_history_value(entry, key):
     """The dates an editor asks for that the résumé gives only in its dates text: whether the entry
-    is current ("Yes" or "No"), whether a school's degree was completed ("Yes" or "No"), when it ended (its end month, "YYYY-MM", where the résumé names one,
-    else its last year), a range's first and last years, and its start month ("YYYY-MM") from the
+    is current ("Yes" or "No"), whether a school's degree was completed ("Yes" or "No"), when it ended
+    (its end month, "YYYY-MM", where the résumé names one, else its last year), a range's first and last years, and its start month ("YYYY-MM") from the
     start month and year the résumé names. None when the entry does not say."""
     dates = entry.get("dates") if isinstance(entry.get("dates"), str) else ""
     if key == "current":
@@ -399,7 +399,7 @@ def _is_city(field):
     return _rule_key(field) == "city"
 
 
-def _city_in_state(field, value, context, url):
+def _city_in_state(field, value, context):
     """A city answered from the profile on a lookup (a combobox whose places come only from what is
     typed) names the applicant's state as well ("Portland, OR"), and among listed options the city in
     that state is taken: the same city name exists in several states."""
@@ -529,7 +529,7 @@ def _manual_reason(field, context, resume_facts):
     if value is None:
         return NO_ANSWER, None, None
     if field.get("options"):
-        value = _city_in_state(field, value, context, None)
+        value = _city_in_state(field, value, context)
     fitted = _degree_fitted(field, value) if _rule_key(field) == "degree" else _fitted(field, value)
     if fitted is None:
         return NO_MATCHING_OPTION, None, None
@@ -733,7 +733,7 @@ def plan(body, context, saved_answers=None, history=None, is_demo=False, skills=
         elif (field.get("type") or "").lower() in ("date", "month") and not re.search(r"\d", str(value)):
             manual.append(_planned(field, reason=NO_ANSWER))  # "Two weeks" is no date a date control takes
         else:
-            value = _city_in_state(field, value, context, body.get("url"))
+            value = _city_in_state(field, value, context)
             if phone_country_asked and isinstance(value, str) and _rule_key(field) == "phone":
                 value = _national_number(value)
             planned.append(_planned(field, value=value, source="demo applicant" if is_demo else "applicant context",
